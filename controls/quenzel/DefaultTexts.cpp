@@ -1,0 +1,25 @@
+// The texts a command shows when it brings none of its own.
+#include "../../resources/resource.h"
+#include "ModuleState.h"
+#include "quenzel_exports.h"
+
+QUENZEL_EXPORT HRESULT __cdecl GetDefaultStatusAndToolTip(int statusSize, char* status,
+                                                          int tipSize, char* tip) {
+    // No exception may cross into a host built by another compiler.
+    try {
+        static CachedText tooltip(IDS_CAPTION);
+        static CachedText statusText(IDS_DEFAULT_STATUS);
+        const bool statusWanted = statusSize > 0 && status;
+        if (statusWanted)
+            status[0] = '\0';
+        if (tipSize > 0 && tip) {
+            tip[0] = '\0';
+            lstrcpynA(tip, tooltip.Get(), tipSize);
+        }
+        if (statusWanted)
+            lstrcpynA(status, statusText.Get(), statusSize);
+        return S_OK;
+    } catch (const GMemoryException&) {
+        return E_OUTOFMEMORY;
+    }
+}

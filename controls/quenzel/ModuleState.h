@@ -1,0 +1,44 @@
+// What the library keeps between calls: its own module, its resource file,
+// one registered window message and texts loaded from quenzel.drx on first use.
+#pragma once
+
+#include "GUserText.h"
+
+#include <windows.h>
+
+extern HMODULE LibraryModule;
+extern HMODULE ResourceModule;
+extern UINT FileOkMessage;
+
+extern const wchar_t QuoteText[];
+extern const char EmptyAnsi[];
+extern const wchar_t EmptyText[];
+
+// Attach and detach steps of the entry point; false when quenzel.drx cannot be attached.
+bool AttachModuleState(HINSTANCE instance);
+void DetachModuleState();
+
+// A text of quenzel.drx, held for the life of the process. A load that fails
+// leaves it empty, so the next use tries again. Declare instances as function
+// statics: each owner has its own.
+class CachedText {
+public:
+    explicit CachedText(UINT id) : m_id(id) {}
+    const GUserText& Get() {
+        if (m_text.Length() == 0)
+            m_text.LoadStringResource(ResourceModule, m_id);
+        return m_text;
+    }
+
+private:
+    GUserText m_text;
+    UINT m_id;
+};
+
+// (e & 0xFFFF) | 0x80070000: the one way a registry error becomes a result.
+inline HRESULT FoldRegistryError(LONG error) {
+    return static_cast<HRESULT>((static_cast<unsigned long>(error) & 0xFFFFu) | 0x80070000u);
+}
+
+// A registry value that is not REG_SZ where a string is required.
+constexpr HRESULT E_NOT_A_STRING = static_cast<HRESULT>(0x800703F1L);

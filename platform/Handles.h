@@ -1,0 +1,107 @@
+// Owners for the handles the library holds: each releases its handle in its
+// destructor, so a handle is closed on every path by construction.
+#pragma once
+
+#include <windows.h>
+#include <ole2.h>
+#include <oleauto.h>
+
+#include <utility>
+
+template <class T, class Closer, T Null = T()>
+class unique_any {
+public:
+    unique_any() = default;
+    explicit unique_any(T value) : m_value(value) {}
+    ~unique_any() { reset(); }
+    unique_any(const unique_any&) = delete;
+    unique_any& operator=(const unique_any&) = delete;
+    unique_any(unique_any&& other) noexcept : m_value(other.release()) {}
+    unique_any& operator=(unique_any&& other) noexcept {
+        if (this != &other)
+            reset(other.release());
+        return *this;
+    }
+
+    T get() const { return m_value; }
+    explicit operator bool() const { return m_value != Null; }
+
+    // Releases what is held and hands out the slot for an API to fill.
+    T* put() {
+        reset();
+        return &m_value;
+    }
+    void reset(T value = Null) {
+        if (m_value != Null)
+            Closer()(m_value);
+        m_value = value;
+    }
+    T release() { return std::exchange(m_value, Null); }
+
+private:
+    T m_value = Null;
+};
+
+struct RegistryKeyCloser {
+    void operator()(HKEY key) const { RegCloseKey(key); }
+};
+struct ModuleCloser {
+    void operator()(HMODULE module) const { FreeLibrary(module); }
+};
+struct TaskMemoryCloser {
+    void operator()(void* memory) const { CoTaskMemFree(memory); }
+};
+struct BstrCloser {
+    void operator()(BSTR text) const { SysFreeString(text); }
+};
+struct KernelHandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+
+using RegistryKey = unique_any<HKEY, RegistryKeyCloser>;
+using ModuleHandle = unique_any<HMODULE, ModuleCloser>;
+template <class T>
+using TaskMemory = unique_any<T*, TaskMemoryCloser>;
+using Bstr = unique_any<BSTR, BstrCloser>;
+using KernelHandle = unique_any<HANDLE, KernelHandleCloser>;
+
+// A VARIANT that is cleared when it goes.
+class Variant {
+public:
+    Variant() { VariantInit(&m_value); }
+    ~Variant() { VariantClear(&m_value); }
+    Variant(const Variant&) = delete;
+    Variant& operator=(const Variant&) = delete;
+    VARIANT* get() { return &m_value; }
+    VARIANT* operator->() { return &m_value; }
+
+private:
+    VARIANT m_value;
+};
+
+// A counted COM reference.
+template <class Interface>
+class ComPtr {
+public:
+    ComPtr() = default;
+    ~ComPtr() { reset(); }
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+    ComPtr(ComPtr&& other) noexcept : m_pointer(std::exchange(other.m_pointer, nullptr)) {}
+
+    Interface* get() const { return m_pointer; }
+    Interface* operator->() const { return m_pointer; }
+    explicit operator bool() const { return m_pointer != nullptr; }
+    Interface** put() {
+        reset();
+        return &m_pointer;
+    }
+    void** put_void() { return reinterpret_cast<void**>(put()); }
+    void reset() {
+        if (m_pointer)
+            std::exchange(m_pointer, nullptr)->Release();
+    }
+
+private:
+    Interface* m_pointer = nullptr;
+};

@@ -1,0 +1,28 @@
+// Replaces one entry of a module's import table for the life of the object:
+// every call that module makes to the function then reaches the replacement.
+#pragma once
+
+#include <windows.h>
+
+class ImportPatch {
+public:
+    // dll may be null to match the function in whichever DLL it is imported from.
+    ImportPatch(HMODULE module, const char* dll, const char* function, const void* replacement);
+    ~ImportPatch();
+    ImportPatch(const ImportPatch&) = delete;
+    ImportPatch& operator=(const ImportPatch&) = delete;
+
+    bool Installed() const { return m_slot != nullptr; }
+    // The function the slot held before, to be called by the replacement.
+    template <class Function>
+    Function Original() const {
+        return reinterpret_cast<Function>(m_original);
+    }
+
+private:
+    void** m_slot = nullptr;
+    void* m_original = nullptr;
+};
+
+// The slot of function in module's import table, or null.
+void** FindImportSlot(HMODULE module, const char* dll, const char* function);

@@ -1,0 +1,113 @@
+#include "TestRegistry.h"
+
+#include <objbase.h>
+
+#include <stdexcept>
+
+namespace {
+
+bool KeyExists(HKEY root, const std::string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+bool ValueExists(HKEY root, const std::string& path, const std::string& name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    const bool exists =
+        RegQueryValueExA(key, name.empty() ? nullptr : name.c_str(), nullptr, nullptr, nullptr,
+                         nullptr) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return exists;
+}
+
+}  // namespace
+
+TestRegistry::~TestRegistry() {
+    for (auto it = m_created.rbegin(); it != m_created.rend(); ++it) {
+        if (it->wholeKey) {
+            RegDeleteTreeA(it->root, it->path.c_str());
+            RegDeleteKeyA(it->root, it->path.c_str());
+        } else {
+            HKEY key = nullptr;
+            if (RegOpenKeyExA(it->root, it->path.c_str(), 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+                RegDeleteValueA(key, it->value.empty() ? nullptr : it->value.c_str());
+                RegCloseKey(key);
+            }
+        }
+    }
+}
+
+void TestRegistry::CreateKey(HKEY root, const std::string& path) {
+    // Remember the outermost key that is new, so that one deletion removes it all.
+    std::string prefix;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('\\', start);
+        if (end == std::string::npos)
+            end = path.size();
+        prefix = path.substr(0, end);
+        if (!KeyExists(root, prefix)) {
+            m_created.push_back({root, prefix, "", true});
+            break;
+        }
+        start = end + 1;
+    }
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        throw std::runtime_error("TestRegistry: cannot create " + path);
+    RegCloseKey(key);
+}
+
+void TestRegistry::SetValue(HKEY root, const std::string& path, const std::string& name, DWORD type,
+                            const void* data, DWORD size) {
+    const bool keyExisted = KeyExists(root, path);
+    CreateKey(root, path);
+    if (keyExisted && !ValueExists(root, path, name))
+        m_created.push_back({root, path, name, false});
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        throw std::runtime_error("TestRegistry: cannot open " + path);
+    const LONG result = RegSetValueExA(key, name.empty() ? nullptr : name.c_str(), 0, type,
+                                       static_cast<const BYTE*>(data), size);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS)
+        throw std::runtime_error("TestRegistry: cannot set " + path + "\\" + name);
+}
+
+void TestRegistry::SetString(HKEY root, const std::string& path, const std::string& name,
+                             const std::string& text, DWORD type) {
+    SetValue(root, path, name, type, text.c_str(), static_cast<DWORD>(text.size() + 1));
+}
+
+void TestRegistry::SetDword(HKEY root, const std::string& path, const std::string& name,
+                            DWORD value) {
+    SetValue(root, path, name, REG_DWORD, &value, sizeof value);
+}
+
+void TestRegistry::RegisterProgId(const std::string& progId, const std::string& bracedClsid) {
+    SetString(HKEY_CLASSES_ROOT, progId + "\\CLSID", "", bracedClsid);
+    SetString(HKEY_CLASSES_ROOT, "CLSID\\" + bracedClsid + "\\ProgID", "", progId);
+}
+
+std::string BracedGuid(const GUID& guid) {
+    wchar_t wide[40] = {};
+    StringFromGUID2(guid, wide, 40);
+    char text[40] = {};
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+    return text;
+}
+
+GUID GuidFromText(const std::string& braced) {
+    wchar_t wide[40] = {};
+    MultiByteToWideChar(CP_ACP, 0, braced.c_str(), -1, wide, 40);
+    GUID guid = GUID_NULL;
+    if (FAILED(CLSIDFromString(wide, &guid)))
+        throw std::runtime_error("not a GUID: " + braced);
+    return guid;
+}

@@ -1,0 +1,62 @@
+#!/bin/sh
+# Runs one Windows program under Wine for CTest and the tools:
+#   wine-run.sh --prefix DIR program.exe [arguments...]
+# Makes the private 32-bit prefix DIR once, starts Xvfb when no display is
+# given (and stops it again), keeps Wine quiet, and runs one program at a time
+# per prefix, since all of them share one wineserver and one display.
+set -eu
+
+prefix=""
+if [ "${1:-}" = "--prefix" ]; then
+    prefix="$2"
+    shift 2
+fi
+[ -n "$prefix" ] || prefix="${WINEPREFIX:-$PWD/wineprefix}"
+[ "$#" -ge 1 ] || { echo "usage: $0 --prefix DIR program [arguments]" >&2; exit 2; }
+
+export WINEPREFIX="$prefix"
+export WINEARCH=win32
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$(dirname "$prefix")"
+
+exec 9>"$prefix.lock"
+flock 9
+
+if [ ! -f "$prefix/.quenzel-ready" ]; then
+    rm -rf "$prefix"
+    wineboot -i >/dev/null 2>&1 || true
+    # No window manager on Xvfb: unmanaged windows close at once.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    # A crash must end the process, never wait in a crash dialog.
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    wineserver -w
+    touch "$prefix/.quenzel-ready"
+fi
+
+xvfb_pid=""
+stop() {
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    [ -z "${display_file:-}" ] || rm -f "$display_file"
+}
+trap stop EXIT
+trap 'exit 130' INT TERM
+
+if [ -z "${DISPLAY:-}" ]; then
+    display_file="$(mktemp)"
+    Xvfb -displayfd 8 -nolisten tcp -screen 0 1280x1024x24 8>"$display_file" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    i=0
+    while [ ! -s "$display_file" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
+    [ -s "$display_file" ] || { echo "wine-run: Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=":$(head -n1 "$display_file")"
+fi
+
+status=0
+wine "$@" || status=$?
+exit $status

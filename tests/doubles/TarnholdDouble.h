@@ -1,0 +1,43 @@
+// The test double of the host engine tarnhold.dll. Besides the engine's two
+// entries it exports what a test uses to set its answers and read what it was
+// asked; get them with GetProcAddress from the loaded double.
+#pragma once
+
+#include <windows.h>
+
+extern "C" {
+// JGetAppCLSID answers hr and, when clsid is not null, that CLSID (else GUID_NULL).
+typedef void(__cdecl* TarnholdDoubleAnswerFunction)(HRESULT hr, const CLSID* clsid);
+// Forgets the answer (back to E_FAIL, GUID_NULL), the calls and the image names.
+typedef void(__cdecl* TarnholdDoubleResetFunction)(void);
+// Calls of JGetAppCLSID since the last reset.
+typedef int(__cdecl* TarnholdDoubleCallsFunction)(void);
+// The names the image function was asked for since the last reset, each
+// followed by '\n'; returns the length of the whole text.
+typedef int(__cdecl* TarnholdDoubleImageNamesFunction)(char* buffer, int size);
+}
+
+// Ready-to-use access for tests that run beside the double.
+struct TarnholdDouble {
+    HMODULE module = nullptr;
+    TarnholdDoubleAnswerFunction Answer = nullptr;
+    TarnholdDoubleResetFunction Reset = nullptr;
+    TarnholdDoubleCallsFunction Calls = nullptr;
+    TarnholdDoubleImageNamesFunction ImageNames = nullptr;
+
+    // Loads the double from the test program's folder and keeps it loaded.
+    bool Load() {
+        module = LoadLibraryA("tarnhold.dll");
+        if (!module)
+            return false;
+        Answer = reinterpret_cast<TarnholdDoubleAnswerFunction>(
+            reinterpret_cast<void*>(GetProcAddress(module, "TarnholdDoubleAnswer")));
+        Reset = reinterpret_cast<TarnholdDoubleResetFunction>(
+            reinterpret_cast<void*>(GetProcAddress(module, "TarnholdDoubleReset")));
+        Calls = reinterpret_cast<TarnholdDoubleCallsFunction>(
+            reinterpret_cast<void*>(GetProcAddress(module, "TarnholdDoubleCalls")));
+        ImageNames = reinterpret_cast<TarnholdDoubleImageNamesFunction>(
+            reinterpret_cast<void*>(GetProcAddress(module, "TarnholdDoubleImageNames")));
+        return Answer && Reset && Calls && ImageNames;
+    }
+};

@@ -1,0 +1,16 @@
+#!/bin/sh
+# Installs, idempotently, everything the build and the tests need on Debian 12.
+set -eu
+packages="g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 libwine-dev googletest xvfb xauth cmake ninja-build binutils-mingw-w64-i686 locales"
+sudo_cmd=""
+[ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+missing=""
+for p in $packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo_cmd dpkg --add-architecture i386
+fi
+$sudo_cmd apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends $missing
