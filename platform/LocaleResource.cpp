@@ -16,7 +16,7 @@ bool Join(char* out, size_t size, const char* first, const char* second, const c
 
 }  // namespace
 
-HMODULE AttachLocaleResDLL(HMODULE module, const char* name, int, int, int) {
+HMODULE AttachLocaleResDLL(HMODULE module, const char* name, int, int, int own) {
     if (!name || !*name)
         return nullptr;
 
@@ -57,5 +57,5 @@ HMODULE AttachLocaleResDLL(HMODULE module, const char* name, int, int, int) {
     if (Join(path, sizeof path, folder, "", file))
         if (HMODULE found = LoadAsData(path))
             return found;
-    return file == name ? LoadAsData(name) : nullptr;
+    return file == name && !own ? LoadAsData(name) : nullptr;
 }

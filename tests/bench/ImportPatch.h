@@ -13,6 +13,8 @@ public:
     ImportPatch& operator=(const ImportPatch&) = delete;
 
     bool Installed() const { return m_slot != nullptr; }
+    // For a module that is unloaded while patched: nothing is restored.
+    void Abandon() { m_slot = nullptr; }
     // The function the slot held before, to be called by the replacement.
     template <class Function>
     Function Original() const {

@@ -1,0 +1,32 @@
+// The built quenzel.dll as a host sees it: loaded from the program's folder,
+// its nine exports looked up by name. Each instance is a load of its own; when
+// no other holds the library, its cached texts start empty.
+#pragma once
+
+#include <windows.h>
+
+#include "quenzel.h"
+
+#include <string>
+
+struct HostLibrary {
+    HMODULE module = nullptr;
+    decltype(&::GetMacroDirectory) GetMacroDirectory = nullptr;
+    decltype(&::GetRunMacro) GetRunMacro = nullptr;
+    decltype(&::GetRunMacroInformation) GetRunMacroInformation = nullptr;
+    decltype(&::RegisteredExecutable) RegisteredExecutable = nullptr;
+    decltype(&::GetMoreMacroInformation) GetMoreMacroInformation = nullptr;
+    decltype(&::GetDefaultStatusAndToolTip) GetDefaultStatusAndToolTip = nullptr;
+    decltype(&::GetFileNameGivenProgID) GetFileNameGivenProgID = nullptr;
+    decltype(&::QuenzelCLSIDFromFileName) QuenzelCLSIDFromFileName = nullptr;
+    decltype(&::QuenzelCLSIDFromProgID) QuenzelCLSIDFromProgID = nullptr;
+
+    HostLibrary();
+    ~HostLibrary();
+    HostLibrary(const HostLibrary&) = delete;
+    HostLibrary& operator=(const HostLibrary&) = delete;
+    explicit operator bool() const { return module != nullptr; }
+};
+
+// The path of quenzel.dll beside the test program.
+std::string LibraryPath();
