@@ -11,10 +11,6 @@ QUENZEL_EXPORT HRESULT __cdecl GetRunMacroInformation(const char*, const CLSID*,
     return E_NOTIMPL;
 }
 
-QUENZEL_EXPORT HRESULT __cdecl RegisteredExecutable(const OLECHAR*, int*, int*) {
-    return E_NOTIMPL;
-}
-
 QUENZEL_EXPORT HRESULT __cdecl GetMoreMacroInformation(const char*, const CLSID*, DWORD*, char*,
                                                        UINT, char*, UINT, char*, UINT, char*,
                                                        DWORD*, HANDLE*, LONG*) {

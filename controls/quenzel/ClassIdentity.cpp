@@ -1,0 +1,1 @@
+// The CLSID <-> ProgID lookups, the application's registry branch first.

@@ -1,0 +1,1 @@
+// The server file of a class.

@@ -1,0 +1,5 @@
+// Late-bound calls of automation members by name.
+#pragma once
+
+#include <windows.h>
+#include <oaidl.h>
