@@ -1,1 +1,99 @@
 // The CLSID <-> ProgID lookups, the application's registry branch first.
+#include "ClassIdentity.h"
+
+#include "AppBranch.h"
+#include "ModuleState.h"
+#include "quenzel_exports.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr DWORD ValueSize = 50;
+
+// The branch's CLSID of a ProgID; E_FAIL when the value is missing or unusable.
+HRESULT BranchClsidOfProgId(const AppRegistryBranch& branch, const OLECHAR* progId, CLSID* clsid) {
+    char value[ValueSize];
+    value[0] = '\0';
+    DWORD size = 0;
+    bool read = false;
+    {
+        GUserText part(L"\\PROGID\\", 0, -1);
+        part.MultiCat(2, progId, L"\\CLSID");
+        RegistryKey key;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, branch.Key(part.Text()), 0, KEY_QUERY_VALUE,
+                          key.put()) == ERROR_SUCCESS) {
+            size = ValueSize;
+            // Any type will do, as long as the text ends within the buffer.
+            read = RegQueryValueExA(key.get(), nullptr, nullptr, nullptr,
+                                    reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS;
+        }
+    }
+    if (!read || value[0] == '\0' || !memchr(value, '\0', size) || !clsid)
+        return E_FAIL;
+    return CLSIDFromString(GUserText(value, 0, 0).Text(), clsid);
+}
+
+}  // namespace
+
+HRESULT ProgIdFromClassId(const CLSID* clsid, OLECHAR** progId) {
+    if (!clsid)
+        return E_INVALIDARG;
+    {
+        AppRegistryBranch branch;
+        if (branch.Identified()) {
+            char value[ValueSize];
+            value[0] = '\0';
+            GUserText part(L"\\CLSID\\", 0, -1);
+            part.MultiCat(2, BracedClsid(*clsid).text, L"\\ProgID");
+            RegistryKey key;
+            HRESULT hr = S_OK;
+            DWORD type = REG_NONE;
+            DWORD size = ValueSize;
+            if (LONG error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, branch.Key(part.Text()), 0,
+                                           KEY_QUERY_VALUE, key.put())) {
+                hr = FoldRegistryError(error);
+            } else {
+                const LONG read = RegQueryValueExA(key.get(), nullptr, nullptr, &type,
+                                                   reinterpret_cast<BYTE*>(value), &size);
+                hr = read ? FoldRegistryError(read) : S_OK;
+                key.reset();
+                if (type != REG_SZ)
+                    hr = E_NOT_A_STRING;
+                // A value stored without its terminator is not a usable ProgID.
+                else if (SUCCEEDED(hr) && !memchr(value, '\0', size))
+                    hr = E_NOT_A_STRING;
+            }
+            if (SUCCEEDED(hr) && value[0] != '\0' && progId) {
+                auto* text = static_cast<OLECHAR*>(CoTaskMemAlloc(2 * size));
+                if (!text) {
+                    hr = E_FAIL;
+                } else {
+                    if (!MultiByteToWideChar(CP_ACP, 0, value, -1, text, static_cast<int>(size)))
+                        text[0] = L'\0';
+                    *progId = text;
+                }
+            }
+            if (SUCCEEDED(hr))
+                return hr;
+        }
+    }
+    return ProgIDFromCLSID(*clsid, progId);
+}
+
+QUENZEL_EXPORT HRESULT __cdecl QuenzelCLSIDFromProgID(const OLECHAR* progId, CLSID* clsid) {
+    // No exception may cross into a host built by another compiler.
+    try {
+        {
+            AppRegistryBranch branch;
+            if (branch.Identified()) {
+                const HRESULT hr = BranchClsidOfProgId(branch, progId, clsid);
+                if (SUCCEEDED(hr))
+                    return hr;
+            }
+        }
+        return CLSIDFromProgID(progId, clsid);
+    } catch (const GMemoryException&) {
+        return E_OUTOFMEMORY;
+    }
+}

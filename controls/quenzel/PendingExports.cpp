@@ -22,7 +22,3 @@ QUENZEL_EXPORT HRESULT __cdecl GetFileNameGivenProgID(const char*, char*) { retu
 QUENZEL_EXPORT HRESULT __cdecl QuenzelCLSIDFromFileName(const OLECHAR*, CLSID*) {
     return E_NOTIMPL;
 }
-
-QUENZEL_EXPORT HRESULT __cdecl QuenzelCLSIDFromProgID(const OLECHAR*, CLSID*) {
-    return E_NOTIMPL;
-}

@@ -2,7 +2,9 @@
 // answers its lookups, and finds no image, without any fault.
 #include <gtest/gtest.h>
 
+#include "ClassIdentity.h"
 #include "HostEngine.h"
+#include "ServerFile.h"
 #include "TestPaths.h"
 #include "quenzel.h"
 
@@ -37,4 +39,33 @@ TEST(WithoutEngine, LibraryLoadsAndAnswers) {
     EXPECT_STRNE(tip, "");
     EXPECT_EQ(GetModuleHandleA("tarnhold.dll"), nullptr);
     FreeLibrary(library);
+}
+
+TEST(WithoutEngine, IdentityLookupsAreTheStandardAnswers) {
+    HMODULE library = LoadLibraryA((ProgramFolder() + "quenzel.dll").c_str());
+    ASSERT_NE(library, nullptr);
+    auto clsidFromProgId = reinterpret_cast<decltype(&QuenzelCLSIDFromProgID)>(
+        reinterpret_cast<void*>(GetProcAddress(library, "QuenzelCLSIDFromProgID")));
+    ASSERT_NE(clsidFromProgId, nullptr);
+    // A ProgID every prefix has, and one nobody registers.
+    for (const wchar_t* progId : {L"Scripting.Dictionary", L"QuenzelTest.Nowhere"}) {
+        CLSID ours = GUID_NULL, direct = GUID_NULL;
+        EXPECT_EQ(clsidFromProgId(progId, &ours), CLSIDFromProgID(progId, &direct));
+        EXPECT_TRUE(IsEqualGUID(ours, direct));
+    }
+    FreeLibrary(library);
+
+    CLSID dictionary = GUID_NULL;
+    ASSERT_EQ(CLSIDFromProgID(L"Scripting.Dictionary", &dictionary), S_OK);
+    OLECHAR* ours = nullptr;
+    OLECHAR* direct = nullptr;
+    EXPECT_EQ(ProgIdFromClassId(&dictionary, &ours), ProgIDFromCLSID(dictionary, &direct));
+    ASSERT_TRUE(ours && direct);
+    EXPECT_STREQ(ours, direct);
+    CoTaskMemFree(ours);
+    CoTaskMemFree(direct);
+
+    char file[260] = {};
+    EXPECT_EQ(LocateServerFile(dictionary, file), S_OK);
+    EXPECT_NE(file[0], '\0');
 }

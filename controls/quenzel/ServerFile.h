@@ -1,0 +1,17 @@
+// The server file of a class: LocalServer32 before InprocServer32, the
+// application's branch before HKEY_CLASSES_ROOT.
+#pragma once
+
+#include <windows.h>
+
+constexpr DWORD ServerPathSize = 260;
+
+// The whole search. file (260 bytes, or null) receives at most 259
+// characters and the terminator. A path of 260 characters or more cannot be
+// read: the folded ERROR_MORE_DATA. May throw GMemoryException.
+HRESULT LocateServerFile(const CLSID& clsid, char* file);
+
+// Its two steps, for the callers that add to the search. The branch step
+// fails with E_FAIL when no application is identified.
+HRESULT BranchServerFile(const CLSID& clsid, char* file);
+HRESULT StandardServerFile(const CLSID& clsid, char* file);
