@@ -198,26 +198,37 @@ BOOL GUserText::FormatStringWithVargs(HMODULE module, UINT id, va_list arguments
     GUserText pattern;
     if (!pattern.LoadStringResource(module, id))
         return FALSE;
-    wchar_t* formatted = nullptr;
-    va_list copy;
-    va_copy(copy, arguments);
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                                        pattern.m_text, 0, 0, reinterpret_cast<LPWSTR>(&formatted),
-                                        0, &copy);
-    va_end(copy);
-    if (!length || !formatted) {
-        if (formatted)
-            LocalFree(formatted);
-        return FALSE;
+    // FormatMessage writes into a block of ours instead of allocating its own,
+    // so that this memory, too, comes from HeapAlloc and its lack surfaces as
+    // GMemoryException rather than as a failed format. Its output is limited
+    // to 64 KB; below that, a block too small is simply doubled.
+    const DWORD largest = 0x10000 / sizeof(wchar_t);
+    for (DWORD size = 256;; size *= 2) {
+        wchar_t* formatted = static_cast<wchar_t*>(Allocate(size * sizeof(wchar_t)));
+        va_list copy;
+        va_copy(copy, arguments);
+        // A result of nothing sets no error: what is left from before must not count.
+        SetLastError(ERROR_SUCCESS);
+        const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_STRING, pattern.m_text, 0, 0,
+                                            formatted, size, &copy);
+        const DWORD error = length ? ERROR_SUCCESS : GetLastError();
+        va_end(copy);
+        if (length) {
+            try {
+                Assign(formatted, static_cast<int>(length));
+            } catch (...) {
+                Release(formatted);
+                throw;
+            }
+            Release(formatted);
+            return TRUE;
+        }
+        Release(formatted);
+        if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY)
+            throw GMemoryException();
+        if ((error != ERROR_INSUFFICIENT_BUFFER && error != ERROR_MORE_DATA) || size >= largest)
+            return FALSE;
     }
-    try {
-        Assign(formatted, static_cast<int>(length));
-    } catch (...) {
-        LocalFree(formatted);
-        throw;
-    }
-    LocalFree(formatted);
-    return TRUE;
 }
 
 void GUserText::Assign(const wchar_t* text, int length) {
@@ -234,7 +245,8 @@ void GUserText::Assign(const wchar_t* text, int length) {
         Assign(copy.m_text, copy.m_length);
         return;
     }
-    m_length = 0;
+    // The old contents must stay whole until the new block is there: a failed
+    // allocation leaves the text, its length and its ANSI form as they were.
     Reserve(length);
     wmemcpy(m_text, text, length);
     m_text[length] = L'\0';
@@ -291,6 +303,20 @@ void GUserText::Reserve(int length) {
         Release(m_text);
     m_text = text;
     m_capacity = capacity;
+}
+
+void GUserText::Take(GUserText& other) {
+    wchar_t* const text = m_text;
+    const int length = m_length;
+    const int capacity = m_capacity;
+    m_text = other.m_text;
+    m_length = other.m_length;
+    m_capacity = other.m_capacity;
+    other.m_text = text;
+    other.m_length = length;
+    other.m_capacity = capacity;
+    other.Changed();
+    Changed();
 }
 
 void GUserText::Changed() {

@@ -24,12 +24,17 @@ public:
     GUserText& operator+=(const char* ansi);
     GUserText& operator+=(const wchar_t* text);
 
-    // Appends n texts, all ANSI or all UTF-16, in order.
+    // Appends n texts, all ANSI or all UTF-16, in order. The parts may point
+    // into this very text or its ANSI form, so the result is built aside and
+    // taken over at the end: the parts stay valid throughout, and a failed
+    // allocation leaves the text as it was.
     template <class... Parts>
     void MultiCat(int n, Parts... parts) {
+        GUserText result(*this);
         const int wanted = n;
         int index = 0;
-        ((index++ < wanted ? (void)(*this += parts) : (void)0), ...);
+        ((index++ < wanted ? (void)(result += parts) : (void)0), ...);
+        Take(result);
     }
 
     // The ANSI form, valid until the text changes.
@@ -59,6 +64,7 @@ private:
     void Append(const wchar_t* text, int length);
     void AssignAnsi(const char* ansi, bool append);
     void Reserve(int length);
+    void Take(GUserText& other);
     void Changed();
 
     // Field order is part of the interface: text first, length third.
