@@ -54,6 +54,9 @@ struct TaskMemoryCloser {
 struct BstrCloser {
     void operator()(BSTR text) const { SysFreeString(text); }
 };
+struct HeapBlockCloser {
+    void operator()(void* block) const { HeapFree(GetProcessHeap(), 0, block); }
+};
 struct KernelHandleCloser {
     void operator()(HANDLE handle) const { CloseHandle(handle); }
 };
@@ -64,6 +67,7 @@ template <class T>
 using TaskMemory = unique_any<T*, TaskMemoryCloser>;
 using Bstr = unique_any<BSTR, BstrCloser>;
 using KernelHandle = unique_any<HANDLE, KernelHandleCloser>;
+using HeapBlock = unique_any<void*, HeapBlockCloser>;
 
 // A VARIANT that is cleared when it goes.
 class Variant {

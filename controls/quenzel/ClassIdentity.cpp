@@ -48,20 +48,14 @@ HRESULT ProgIdFromClassId(const CLSID* clsid, OLECHAR** progId) {
             part.MultiCat(2, BracedClsid(*clsid).text, L"\\ProgID");
             RegistryKey key;
             HRESULT hr = S_OK;
-            DWORD type = REG_NONE;
             DWORD size = ValueSize;
             if (LONG error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, branch.Key(part.Text()), 0,
                                            KEY_QUERY_VALUE, key.put())) {
                 hr = FoldRegistryError(error);
             } else {
-                const LONG read = RegQueryValueExA(key.get(), nullptr, nullptr, &type,
-                                                   reinterpret_cast<BYTE*>(value), &size);
-                hr = read ? FoldRegistryError(read) : S_OK;
-                key.reset();
-                if (type != REG_SZ)
-                    hr = E_NOT_A_STRING;
+                hr = ReadBranchString(key, value, size);
                 // A value stored without its terminator is not a usable ProgID.
-                else if (SUCCEEDED(hr) && !memchr(value, '\0', size))
+                if (SUCCEEDED(hr) && !memchr(value, '\0', size))
                     hr = E_NOT_A_STRING;
             }
             if (SUCCEEDED(hr) && value[0] != '\0' && progId) {

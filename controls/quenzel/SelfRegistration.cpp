@@ -14,11 +14,6 @@ constexpr DWORD RegistrationWait = 10000;
 
 enum class ServerKind { None, Library, Executable };
 
-struct HeapBlockCloser {
-    void operator()(void* block) const { HeapFree(GetProcessHeap(), 0, block); }
-};
-using HeapBlock = unique_any<void*, HeapBlockCloser>;
-
 // The extension with its dot, split off as _splitpath does: the last dot of
 // the name after the last separator. The walk goes by characters, so that a
 // double-byte character whose second byte is a backslash splits nothing.

@@ -36,13 +36,7 @@ HRESULT BranchServerFile(const CLSID& clsid, char* file) {
         return FoldRegistryError(error);
     char path[ServerPathSize];
     DWORD size = ServerPathSize;
-    DWORD type = REG_NONE;
-    const LONG read =
-        RegQueryValueExA(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(path), &size);
-    key.reset();
-    HRESULT status = read ? FoldRegistryError(read) : S_OK;
-    if (type != REG_SZ)
-        status = E_NOT_A_STRING;
+    const HRESULT status = ReadBranchString(key, path, size);
     if (SUCCEEDED(status) && file)
         lstrcpynA(file, path, ServerPathSize);
     return status;
