@@ -1,0 +1,260 @@
+// InspectMacroServer: the classes of a server file from its type library.
+#include "ClassIdentity.h"
+#include "GUserText.h"
+#include "HRerr.h"
+#include "Inspection.h"
+#include "ServerGuard.h"
+#include "quenzel_exports.h"
+
+namespace {
+
+struct TypeAttr {
+    ITypeInfo* info = nullptr;
+    TYPEATTR* attr = nullptr;
+    ~TypeAttr() {
+        if (attr)
+            info->ReleaseTypeAttr(attr);
+    }
+};
+
+struct LibAttr {
+    ITypeLib* library = nullptr;
+    TLIBATTR* attr = nullptr;
+    ~LibAttr() {
+        if (attr)
+            library->ReleaseTLibAttr(attr);
+    }
+};
+
+bool HasMember(ITypeInfo* info, const wchar_t* name) {
+    OLECHAR* names[1] = {const_cast<OLECHAR*>(name)};
+    MEMBERID id;
+    return SUCCEEDED(info->GetIDsOfNames(names, 1, &id));
+}
+
+bool HasAllMembers(ITypeInfo* info, std::initializer_list<const wchar_t*> names) {
+    bool all = true;
+    for (const wchar_t* name : names)
+        all = HasMember(info, name) && all;  // every test runs
+    return all;
+}
+
+// A control is a candidate even when hidden or not creatable; any other
+// hidden class is not.
+bool IsCandidate(const TYPEATTR& attr) {
+    if (attr.typekind != TKIND_COCLASS)
+        return false;
+    const WORD flags = attr.wTypeFlags;
+    return (flags & TYPEFLAG_FCONTROL) ||
+           ((flags & TYPEFLAG_FCANCREATE) && !(flags & TYPEFLAG_FHIDDEN));
+}
+
+DWORD CommandFlagsOf(ITypeInfo* info) {
+    DWORD flags = 0;
+    if (HasMember(info, L"IsStackable"))
+        flags |= QUENZEL_FLAG_IS_STACKABLE;
+    if (HasMember(info, L"Dialog"))
+        flags |= QUENZEL_FLAG_DIALOG;
+    else if (HasMember(info, L"RibbonBar"))
+        flags |= QUENZEL_FLAG_RIBBON_BAR;
+    static const struct {
+        const wchar_t* name;
+        DWORD bit;
+    } sizes[] = {
+        {L"PreferredHeight", QUENZEL_FLAG_PREFERRED_HEIGHT},
+        {L"PreferredWidth", QUENZEL_FLAG_PREFERRED_WIDTH},
+        {L"PreferredDockState", QUENZEL_FLAG_PREFERRED_DOCK_STATE},
+        {L"PreferredHeightLarge", QUENZEL_FLAG_PREFERRED_HEIGHT_LARGE},
+        {L"PreferredWidthLarge", QUENZEL_FLAG_PREFERRED_WIDTH_LARGE},
+        {L"PreferredHeightSmall", QUENZEL_FLAG_PREFERRED_HEIGHT_SMALL},
+        {L"PreferredWidthSmall", QUENZEL_FLAG_PREFERRED_WIDTH_SMALL},
+    };
+    for (const auto& size : sizes)
+        if (HasMember(info, size.name))
+            flags |= size.bit;
+    return flags;
+}
+
+// The companion type library: the file name's own extension replaced by
+// ".tlb"; a dot in a folder name plays no part. False when there is none.
+bool CompanionName(const OLECHAR* fileName, GUserText& companion) {
+    const OLECHAR* dot = nullptr;
+    for (const OLECHAR* at = fileName; *at; ++at) {
+        if (*at == L'\\' || *at == L'/')
+            dot = nullptr;
+        else if (*at == L'.')
+            dot = at;
+    }
+    if (!dot)
+        return false;
+    companion = GUserText(fileName, 0, -1).Left(static_cast<int>(dot - fileName));
+    companion += L".tlb";
+    return true;
+}
+
+// An executable server never gets the probe object.
+bool MayUseProbe(const OLECHAR* fileName) {
+    GUserText upper(fileName, 0, -1);
+    upper.ToUpper(-1);
+    return upper.Find(L".EXE", 0) <= 0;
+}
+
+// Wine's loader breaks into the debugger (int 3) on a library that ends
+// early, where Windows fails the load; under the guard that is a failure too.
+HRESULT LoadLibraryOf(const OLECHAR* fileName, ComPtr<ITypeLib>& library) {
+    struct {
+        const OLECHAR* fileName;
+        ITypeLib* library = nullptr;
+        HRESULT hr = TYPE_E_CANTLOADLIBRARY;
+    } load{fileName};
+    auto body = [&load] { load.hr = LoadTypeLib(load.fileName, &load.library); };
+    if (!RunGuarded(body))
+        return TYPE_E_CANTLOADLIBRARY;
+    *library.put() = load.library;
+    return load.hr;
+}
+
+HRESULT Report(HRESULT hr, int line) {
+    HRerr(hr, nullptr, InspectionSource, line);
+    return hr;
+}
+
+struct WalkState {
+    const OLECHAR* fileName;
+    int* pending;
+    int allowRegister;
+    bool registrationTried = false;
+    bool stopped = false;  // the registration process is still running
+};
+
+// The ProgID of one candidate class, with the one registration attempt of an
+// inspection. S_OK with progId null: listed with an empty ProgID.
+HRESULT LookUpProgId(const GUID& classId, TaskMemory<OLECHAR>& progId, WalkState& state) {
+    HRESULT hr = ProgIdFromClassId(&classId, progId.put());
+    if (hr != REGDB_E_CLASSNOTREG)
+        return FAILED(hr) ? Report(hr, TraceProgId) : S_OK;
+    if (state.registrationTried)
+        return Report(hr, TraceProgId);
+    if (!state.allowRegister)
+        return S_OK;
+    state.registrationTried = true;
+    int registered = 0;
+    hr = RegisteredExecutable(state.fileName, &registered, state.pending);
+    if (FAILED(hr))
+        return Report(hr, TraceRegistration);
+    if (*state.pending) {
+        state.stopped = true;
+        return S_OK;
+    }
+    if (!registered)
+        return Report(REGDB_E_CLASSNOTREG, TraceProgId);
+    hr = ProgIdFromClassId(&classId, progId.put());
+    return FAILED(hr) ? Report(hr, TraceProgId) : S_OK;
+}
+
+HRESULT WalkTypeLibrary(ITypeLib* library, DWORD kindMask, WalkState& state,
+                        ProgIdList& progIds, FlagList& flagList, ClassList& classIds) {
+    LibAttr libAttr{library};
+    if (HRESULT hr = library->GetLibAttr(&libAttr.attr); FAILED(hr))
+        return Report(hr, TraceLibAttr);
+    if (libAttr.attr->wLibFlags & (LIBFLAG_FRESTRICTED | LIBFLAG_FHIDDEN))
+        return S_OK;
+
+    const bool wantsStartUp = kindMask & QUENZEL_KIND_STARTUP_DLL;
+    const bool wantsAddIn = kindMask & QUENZEL_KIND_ADD_IN;
+    const bool wantsCommand = kindMask & QUENZEL_KIND_MACRO_COMMAND;
+    TaskMemory<OLECHAR> progId;
+    for (UINT index = 0; index < library->GetTypeInfoCount(); ++index) {
+        ComPtr<ITypeInfo> info;
+        if (HRESULT hr = library->GetTypeInfo(index, info.put()); FAILED(hr))
+            return Report(hr, TraceTypeInfo);
+        TypeAttr typeAttr{info.get()};
+        if (HRESULT hr = info->GetTypeAttr(&typeAttr.attr); FAILED(hr))
+            return Report(hr, TraceTypeAttr);
+        const TYPEATTR& attr = *typeAttr.attr;
+        if (!IsCandidate(attr))
+            continue;
+
+        progId.reset();
+        if (HRESULT hr = LookUpProgId(attr.guid, progId, state); FAILED(hr))
+            return hr;
+        if (state.stopped)
+            return S_OK;
+
+        const bool startUp =
+            wantsStartUp &&
+            HasAllMembers(info.get(), {L"LoadDefaultToolbars", L"Install", L"UnInstall"});
+        const bool addIn =
+            wantsAddIn && HasAllMembers(info.get(), {L"name", L"description", L"IsInstalled",
+                                                     L"Install", L"UnInstall"});
+        bool command = false;
+        DWORD flags = 0;
+        if (wantsCommand) {
+            const bool underscored = HasMember(info.get(), L"Command_Initialize");
+            command = HasMember(info.get(), L"CommandInitialize") || underscored;
+            flags = CommandFlagsOf(info.get());
+            if (attr.wTypeFlags & TYPEFLAG_FCONTROL)
+                flags |= QUENZEL_FLAG_CONTROL;
+        }
+        if (!(command || startUp || addIn))
+            continue;
+        try {
+            AddCatalogEntry(progId.get(), flags, attr.guid, progIds, flagList, classIds);
+        } catch (const GMemoryException&) {
+            return Report(E_OUTOFMEMORY, TraceEntry);
+        }
+        progId.reset();
+    }
+    return S_OK;
+}
+
+}  // namespace
+
+void AddCatalogEntry(const OLECHAR* progId, DWORD flags, const GUID& classId,
+                     ProgIdList& progIds, FlagList& flagList, ClassList& classIds) {
+    GUserText text(progId, 0, -1);
+    const char* ansi = text;
+    if (lstrlenA(ansi) >= CatalogProgIdSize)
+        return;
+    CatalogProgId value;
+    lstrcpynA(value.text, ansi, CatalogProgIdSize);
+    // All or nothing, so that the lists stay parallel: a failed addition
+    // takes back the ones before it.
+    progIds.AddHead(value);
+    try {
+        flagList.AddHead(flags);
+        try {
+            classIds.AddHead(classId);
+        } catch (const GMemoryException&) {
+            flagList.RemoveHead();
+            throw;
+        }
+    } catch (const GMemoryException&) {
+        progIds.RemoveHead();
+        throw;
+    }
+}
+
+HRESULT InspectMacroServer(const OLECHAR* fileName, ProgIdList& progIds, int* pending,
+                           FlagList& flags, ClassList& classIds, int allowRegister,
+                           DWORD kindMask) {
+    *pending = 0;
+    progIds.RemoveAll();
+
+    ComPtr<IDispatch> probe;
+    ComPtr<ITypeLib> library;
+    if (FAILED(LoadLibraryOf(fileName, library))) {
+        if (MayUseProbe(fileName))
+            probe = OpenProbeObject(fileName);
+        GUserText companion;
+        if (!CompanionName(fileName, companion) ||
+            FAILED(LoadLibraryOf(companion.Text(), library)))
+            return S_OK;
+        // The companion only has to be there: the probe object's answers
+        // take the place of the walk.
+        if (probe)
+            return InspectThroughProbeObject(probe.get(), kindMask, progIds, flags, classIds);
+    }
+    WalkState state{fileName, pending, allowRegister};
+    return WalkTypeLibrary(library.get(), kindMask, state, progIds, flags, classIds);
+}

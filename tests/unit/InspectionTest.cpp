@@ -1,0 +1,429 @@
+// The inspection of macro servers: the pooled lists, the type-library walk
+// over real fixtures, the single self-registration, the traces and the
+// release of everything on every way out.
+#include <gtest/gtest.h>
+
+#include "Balance.h"
+#include "CommandCatalog.h"
+#include "Faults.h"
+#include "GUserText.h"
+#include "ImportPatch.h"
+#include "TestPaths.h"
+#include "TestRegistry.h"
+#include "quenzel.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_traces;
+void WINAPI RecordTrace(LPCSTR text) { g_traces.emplace_back(text ? text : ""); }
+
+std::string Fixture(const std::string& name) { return ProgramFolder() + "fixtures\\macros\\" + name; }
+
+std::string Clsid(int n) {
+    char text[64];
+    snprintf(text, sizeof text, "{5A17C0DE-3000-4000-8000-%012X}", n);
+    return text;
+}
+
+struct Entry {
+    std::string progId;
+    DWORD flags;
+    std::string clsid;
+    bool operator==(const Entry& o) const {
+        return progId == o.progId && flags == o.flags && clsid == o.clsid;
+    }
+};
+void PrintTo(const Entry& e, std::ostream* os) {
+    *os << "(" << e.progId << ", 0x" << std::hex << e.flags << ", " << e.clsid << ")";
+}
+
+struct Outcome {
+    HRESULT hr = E_UNEXPECTED;
+    int pending = -1;
+    std::vector<Entry> entries;  // from the head
+};
+
+// Reads the three lists from the head; they must stay parallel.
+std::vector<Entry> ReadCatalog(const CommandCatalog& catalog) {
+    std::vector<Entry> entries;
+    auto* p = catalog.progIds.Head();
+    auto* f = catalog.flags.Head();
+    auto* c = catalog.classIds.Head();
+    for (; p && f && c; p = p->next, f = f->next, c = c->next)
+        entries.push_back({p->value.text, f->value, BracedGuid(c->value)});
+    EXPECT_TRUE(!p && !f && !c) << "the lists differ in length";
+    EXPECT_EQ(catalog.progIds.Count(), catalog.flags.Count());
+    EXPECT_EQ(catalog.progIds.Count(), catalog.classIds.Count());
+    return entries;
+}
+
+Outcome Inspect(const std::string& file, DWORD kindMask, int allowRegister = 0) {
+    Outcome outcome;
+    CommandCatalog catalog;
+    outcome.hr = InspectMacroServer(Wide(file).c_str(), catalog.progIds, &outcome.pending,
+                                    catalog.flags, catalog.classIds, allowRegister, kindMask);
+    outcome.entries = ReadCatalog(catalog);
+    return outcome;
+}
+
+class Inspection : public testing::Test {
+protected:
+    void SetUp() override {
+        g_traces.clear();
+        SetEnvironmentVariableA("QUENZEL_TRACE", "1");
+    }
+    void TearDown() override { SetEnvironmentVariableA("QUENZEL_TRACE", nullptr); }
+
+    // Registers the ProgID of fixture class n the standard way.
+    void Register(const std::string& progId, int n) { m_registry.RegisterProgId(progId, Clsid(n)); }
+    void RegisterAll() {
+        static const struct {
+            const char* progId;
+            int n;
+        } classes[] = {
+            {"QuenzelTest.DialogRibbon", 0x01}, {"QuenzelTest.Sizes", 0x02},
+            {"QuenzelTest.EveryFlag", 0x03},    {"QuenzelTest.RibbonOnly", 0x04},
+            {"QuenzelTest.HiddenCommand", 0x05}, {"QuenzelTest.HiddenControl", 0x06},
+            {"QuenzelTest.FixedControl", 0x07}, {"QuenzelTest.FixedCommand", 0x08},
+            {"QuenzelTest.PlainCommand", 0x09}, {"QuenzelTest.StartUp", 0x0A},
+            {"QuenzelTest.AddIn", 0x0B},        {"QuenzelTest.AddInCommand", 0x0C},
+            {"QuenzelTest.AlmostStartUp", 0x0D}, {"QuenzelTest.StartUpControl", 0x0E},
+            {"QuenzelTest.CommandA", 0x10},     {"QuenzelTest.CommandB", 0x11},
+            {"QuenzelTest.CommandC", 0x12},     {"QuenzelTest.Restricted", 0x28},
+            {"QuenzelTest.HiddenLib", 0x29},    {"QuenzelTest.Beside", 0x40},
+        };
+        for (const auto& c : classes)
+            Register(c.progId, c.n);
+    }
+    std::vector<std::string> Traces() const { return g_traces; }
+    static std::string Trace(int line, HRESULT hr) {
+        char text[96];
+        snprintf(text, sizeof text, "quenzel: controls\\quenzel\\TYPELIB(%d): 0x%08lX\n", line,
+                 static_cast<unsigned long>(hr));
+        return text;
+    }
+
+    TestRegistry m_registry;
+    ImportPatch m_trace{GetModuleHandleA(nullptr), nullptr, "OutputDebugStringA",
+                        reinterpret_cast<const void*>(&RecordTrace)};
+};
+
+Entry E(const char* progId, DWORD flags, int n) { return {progId, flags, Clsid(n)}; }
+
+}  // namespace
+
+TEST(PooledListTest, NodesComeFromBlocksInOrderAndGoAllAtOnce) {
+    Balance balance(GetModuleHandleA(nullptr));
+    {
+        AllocationFault counter(GetModuleHandleA(nullptr), 1000);
+        PooledList<DWORD> list(10);
+        EXPECT_EQ(list.Count(), 0);
+        EXPECT_EQ(list.Head(), nullptr);
+        std::vector<PooledList<DWORD>::Node*> nodes;
+        for (DWORD i = 0; i < 12; ++i)
+            nodes.push_back(list.AddHead(i));
+        EXPECT_EQ(counter.Calls(), 2);  // two blocks of ten
+        // The first node of a block is handed out first, right after the
+        // block's link word; the nodes of one block follow each other.
+        for (int i = 1; i < 10; ++i)
+            EXPECT_EQ(nodes[i], nodes[i - 1] + 1);
+        EXPECT_EQ(list.Count(), 12);
+        EXPECT_EQ(list.Head(), nodes[11]);
+        EXPECT_EQ(list.Tail(), nodes[0]);
+        EXPECT_EQ(list.Head()->previous, nullptr);
+        EXPECT_EQ(list.Tail()->next, nullptr);
+        DWORD expected = 11;
+        for (auto* node = list.Head(); node; node = node->next, --expected) {
+            EXPECT_EQ(node->value, expected);
+            if (node->next)
+                EXPECT_EQ(node->next->previous, node);
+        }
+        list.RemoveAll();
+        EXPECT_EQ(list.Count(), 0);
+        EXPECT_EQ(list.Head(), nullptr);
+        EXPECT_EQ(list.Tail(), nullptr);
+        EXPECT_TRUE(balance.Balanced(true)) << balance.Report();
+        list.AddHead(7);  // a fresh block after RemoveAll
+        EXPECT_EQ(list.Head()->value, 7u);
+    }
+    EXPECT_TRUE(balance.Balanced(true)) << balance.Report();
+}
+
+namespace {
+std::vector<const void*> g_freed;
+ImportPatch* g_freePatch = nullptr;
+BOOL WINAPI RecordFree(HANDLE heap, DWORD flags, LPVOID block) {
+    g_freed.push_back(block);
+    return g_freePatch->Original<decltype(&HeapFree)>()(heap, flags, block);
+}
+}  // namespace
+
+TEST(PooledListTest, RecordReleasesClassesThenFlagsThenProgIds) {
+    g_freed.clear();
+    std::vector<const void*> blocks;
+    ImportPatch patch(GetModuleHandleA(nullptr), nullptr, "HeapFree",
+                      reinterpret_cast<const void*>(&RecordFree));
+    ASSERT_TRUE(patch.Installed());
+    g_freePatch = &patch;
+    g_freed.reserve(16);
+    {
+        CommandCatalog catalog;
+        catalog.progIds.AddHead(CatalogProgId{"A"});
+        catalog.flags.AddHead(1);
+        catalog.classIds.AddHead(GUID_NULL);
+        // Each list's only block begins with its link word, just before the node.
+        for (const void* node : {static_cast<const void*>(catalog.classIds.Head()),
+                                 static_cast<const void*>(catalog.flags.Head()),
+                                 static_cast<const void*>(catalog.progIds.Head())})
+            blocks.push_back(static_cast<const char*>(node) - sizeof(JPlex));
+    }
+    EXPECT_EQ(g_freed, blocks);
+}
+
+TEST_F(Inspection, TypeLibraryShapes) {
+    RegisterAll();
+    const struct {
+        const char* name;
+        const char* file;
+        DWORD mask;
+        std::vector<Entry> entries;
+    } cases[] = {
+        // Dialog hides RibbonBar in the walk.
+        {"dialog and ribbon", "dialog-ribbon.dll", 4, {E("QuenzelTest.DialogRibbon", 0x002, 0x01)}},
+        {"CommandInitialize and sizes", "sizes.dll", 4, {E("QuenzelTest.Sizes", 0x300, 0x02)}},
+        {"every flag", "every-flag.dll", 4,
+         {E("QuenzelTest.RibbonOnly", 0x004, 0x04), E("QuenzelTest.EveryFlag", 0x7FA, 0x03)}},
+        // Hidden creatable: never; controls: even hidden or not creatable.
+        {"visibility", "visibility.dll", 4,
+         {E("QuenzelTest.PlainCommand", 0x040, 0x09), E("QuenzelTest.FixedControl", 0x041, 0x07),
+          E("QuenzelTest.HiddenControl", 0x041, 0x06)}},
+        {"visibility, start-up only", "visibility.dll", 1, {}},
+        // Flags are computed because 0x4 is asked for; the add-in is not.
+        {"start-up and commands", "kinds.dll", 5,
+         {E("QuenzelTest.StartUpControl", 0x013, 0x0E), E("QuenzelTest.AddInCommand", 0x008, 0x0C),
+          E("QuenzelTest.StartUp", 0x012, 0x0A)}},
+        {"start-up only: no flags, not even control", "kinds.dll", 1,
+         {E("QuenzelTest.StartUpControl", 0, 0x0E), E("QuenzelTest.StartUp", 0, 0x0A)}},
+        {"add-ins", "kinds.dll", 2,
+         {E("QuenzelTest.AddInCommand", 0, 0x0C), E("QuenzelTest.AddIn", 0, 0x0B)}},
+        {"add-in and command listed once", "kinds.dll", 6,
+         {E("QuenzelTest.AddInCommand", 0x008, 0x0C), E("QuenzelTest.AddIn", 0, 0x0B)}},
+        {"mask 0 accepts nothing", "kinds.dll", 0, {}},
+        {"reverse order", "three.dll", 4,
+         {E("QuenzelTest.CommandC", 0x400, 0x12), E("QuenzelTest.CommandB", 0x008, 0x11),
+          E("QuenzelTest.CommandA", 0x002, 0x10)}},
+        {"executable with embedded library", "three-program.exe", 4,
+         {E("QuenzelTest.CommandC", 0x400, 0x12), E("QuenzelTest.CommandB", 0x008, 0x11),
+          E("QuenzelTest.CommandA", 0x002, 0x10)}},
+        {"restricted library", "lib-restricted.dll", 7, {}},
+        {"hidden library", "lib-hidden.dll", 7, {}},
+        // Only the file name's extension is replaced: my.tools\macro.tlb.
+        {"library beside, dotted folder", "my.tools\\macro.dll", 4,
+         {E("QuenzelTest.Beside", 0x080, 0x40)}},
+        {"library beside an executable", "beside-program.exe", 4,
+         {E("QuenzelTest.Beside", 0x080, 0x40)}},
+        {"no such file", "missing.dll", 4, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Balance balance(GetModuleHandleA(nullptr));
+        const Outcome outcome = Inspect(Fixture(c.file), c.mask);
+        EXPECT_EQ(outcome.hr, S_OK);
+        EXPECT_EQ(outcome.pending, 0);
+        EXPECT_EQ(outcome.entries, c.entries);
+        EXPECT_TRUE(balance.Balanced(true)) << balance.Report();
+    }
+    EXPECT_TRUE(Traces().empty());
+}
+
+TEST_F(Inspection, ProgIdOf39IsListedAndOf40Skipped) {
+    const std::string p39 = "QuenzelTest.ThirtyNine.Characters.Long1";
+    const std::string p40 = "QuenzelTest.Forty.Characters.Long.ABCDEF";
+    ASSERT_EQ(p39.size(), 39u);
+    ASSERT_EQ(p40.size(), 40u);
+    Register(p39, 0x30);
+    Register(p40, 0x31);
+    const Outcome outcome = Inspect(Fixture("two-unregistered.dll"), 4);
+    EXPECT_EQ(outcome.hr, S_OK);
+    EXPECT_EQ(outcome.entries, (std::vector<Entry>{{p39, 0x002, Clsid(0x30)}}));
+    EXPECT_TRUE(Traces().empty());
+}
+
+TEST_F(Inspection, UnregisteredClassesWithoutPermissionAreListedWithoutProgId) {
+    const Outcome outcome = Inspect(Fixture("two-unregistered.dll"), 4, 0);
+    EXPECT_EQ(outcome.hr, S_OK);
+    EXPECT_EQ(outcome.entries,
+              (std::vector<Entry>{{"", 0x002, Clsid(0x31)}, {"", 0x002, Clsid(0x30)}}));
+}
+
+class SelfRegistration : public Inspection {
+protected:
+    void SetUp() override {
+        Inspection::SetUp();
+        // Created here, so the keys the servers write go with the test.
+        m_registry.CreateKey(HKEY_CLASSES_ROOT, "QuenzelTest.MacroReg");
+        m_registry.CreateKey(HKEY_CLASSES_ROOT, "QuenzelTest.First");
+        m_registry.CreateKey(HKEY_CLASSES_ROOT, "QuenzelTest.Only");
+        m_registry.CreateKey(HKEY_CLASSES_ROOT, "CLSID\\" + Clsid(0x30));
+        m_registry.CreateKey(HKEY_CLASSES_ROOT, "CLSID\\" + Clsid(0x32));
+    }
+    static DWORD Registrations() {
+        DWORD count = 0, size = sizeof count;
+        RegGetValueA(HKEY_CLASSES_ROOT, "QuenzelTest.MacroReg", "Count", RRF_RT_REG_DWORD,
+                     nullptr, &count, &size);
+        return count;
+    }
+};
+
+TEST_F(SelfRegistration, OneAttemptRegistersTheClass) {
+    const Outcome outcome = Inspect(Fixture("one-unregistered-selfreg.dll"), 4, 1);
+    EXPECT_EQ(outcome.hr, S_OK);
+    EXPECT_EQ(outcome.pending, 0);
+    EXPECT_EQ(outcome.entries, (std::vector<Entry>{{"QuenzelTest.Only", 0x020, Clsid(0x32)}}));
+    EXPECT_EQ(Registrations(), 1u);
+}
+
+TEST_F(SelfRegistration, SecondUnregisteredClassEndsTheWalk) {
+    const Outcome outcome = Inspect(Fixture("two-unregistered-selfreg.dll"), 4, 1);
+    EXPECT_EQ(outcome.hr, REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(outcome.entries, (std::vector<Entry>{{"QuenzelTest.First", 0x002, Clsid(0x30)}}));
+    EXPECT_EQ(Registrations(), 1u);
+    EXPECT_EQ(Traces(), (std::vector<std::string>{Trace(521, REGDB_E_CLASSNOTREG)}));
+}
+
+TEST_F(SelfRegistration, MaskZeroStillLooksUpAndRegisters) {
+    const Outcome outcome = Inspect(Fixture("one-unregistered-selfreg.dll"), 0, 1);
+    EXPECT_EQ(outcome.hr, S_OK);
+    EXPECT_TRUE(outcome.entries.empty());
+    EXPECT_EQ(Registrations(), 1u);
+}
+
+TEST_F(SelfRegistration, ServerWithoutRegistrationEntry) {
+    const Outcome outcome = Inspect(Fixture("two-unregistered.dll"), 4, 1);
+    EXPECT_EQ(outcome.hr, REGDB_E_CLASSNOTREG);
+    EXPECT_TRUE(outcome.entries.empty());
+    EXPECT_EQ(Traces(), (std::vector<std::string>{Trace(521, REGDB_E_CLASSNOTREG)}));
+}
+
+TEST_F(SelfRegistration, FailedRegistrationIsReportedAtItsLine) {
+    // A server without a library of its own whose registration entry fails;
+    // its classes are in the library beside it.
+    m_registry.CreateKey(HKEY_CLASSES_ROOT, "QuenzelTest.SelfReg");
+    TempFolder folder;
+    ASSERT_TRUE(CopyInto(ProgramFolder() + "fixtures\\selfreg\\selfreg-fails.dll", folder / "x.dll"));
+    ASSERT_TRUE(CopyInto(Fixture("my.tools\\macro.tlb"), folder / "x.tlb"));
+    const Outcome outcome = Inspect(folder / "x.dll", 4, 1);
+    EXPECT_EQ(outcome.hr, static_cast<HRESULT>(0x80040201));
+    EXPECT_TRUE(outcome.entries.empty());
+    EXPECT_EQ(Traces(), (std::vector<std::string>{Trace(496, 0x80040201)}));
+}
+
+TEST_F(Inspection, BrokenFilesGiveAnEmptyCatalog) {
+    TempFolder folder;
+    std::ifstream in(Fixture("my.tools\\macro.tlb"), std::ios::binary);
+    const std::string library((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(library.size(), 200u);
+    const struct {
+        const char* name;
+        std::string file;
+        std::string content;
+        std::string besideName;
+        std::string beside;
+    } cases[] = {
+        {"not a PE file", "junk.dll", "this is not a program", "", ""},
+        {"truncated library", "cut.tlb", library.substr(0, library.size() / 2), "", ""},
+        {"header only", "head.tlb", library.substr(0, 64), "", ""},
+        {"truncated library beside", "server.dll", "MZ", "server.tlb",
+         library.substr(0, library.size() / 3)},
+        {"no extension", "noext", "MZ", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(folder / c.file, std::ios::binary) << c.content;
+        if (!c.besideName.empty())
+            std::ofstream(folder / c.besideName, std::ios::binary) << c.beside;
+        Balance balance(GetModuleHandleA(nullptr));
+        const Outcome outcome = Inspect(folder / c.file, 7);
+        EXPECT_EQ(outcome.hr, S_OK);
+        EXPECT_TRUE(outcome.entries.empty());
+        EXPECT_TRUE(balance.Balanced(true)) << balance.Report();
+    }
+}
+
+TEST_F(Inspection, NoExtensionTriesNoCompanionFromAFolderName) {
+    TempFolder folder;
+    CreateDirectoryA((folder / "my.tools").c_str(), nullptr);
+    ASSERT_TRUE(CopyInto(Fixture("my.tools\\macro.dll"), folder / "my.tools\\macro"));
+    // Were the folder's dot taken, this would be the companion.
+    ASSERT_TRUE(CopyInto(Fixture("my.tools\\macro.tlb"), folder / "my.tlb"));
+    RegisterAll();
+    const Outcome outcome = Inspect(folder / "my.tools\\macro", 4);
+    EXPECT_EQ(outcome.hr, S_OK);
+    EXPECT_TRUE(outcome.entries.empty());
+}
+
+TEST_F(Inspection, OutOfMemoryWhileAddingKeepsEarlierEntries) {
+    RegisterAll();
+    const std::vector<Entry> all = Inspect(Fixture("three.dll"), 4).entries;
+    ASSERT_EQ(all.size(), 3u);
+    bool sawPartial = false;
+    for (int failFrom = 1; failFrom < 400; ++failFrom) {
+        g_traces.clear();
+        Outcome outcome;
+        bool escaped = false;
+        Balance balance(GetModuleHandleA(nullptr));
+        {
+            CommandCatalog catalog;
+            {
+                AllocationFault fault(GetModuleHandleA(nullptr), failFrom);
+                try {
+                    outcome.hr = InspectMacroServer(Wide(Fixture("three.dll")).c_str(),
+                                                    catalog.progIds, &outcome.pending,
+                                                    catalog.flags, catalog.classIds, 0, 4);
+                } catch (const GMemoryException&) {
+                    escaped = true;  // outside the entry step: the caller's to catch
+                }
+                if (!fault.Refused()) {
+                    EXPECT_EQ(outcome.hr, S_OK);
+                    break;
+                }
+            }
+            outcome.entries = ReadCatalog(catalog);
+        }
+        EXPECT_TRUE(balance.Balanced(true)) << "fail from " << failFrom << ": " << balance.Report();
+        if (escaped)
+            continue;
+        SCOPED_TRACE(failFrom);
+        ASSERT_EQ(outcome.hr, E_OUTOFMEMORY);
+        EXPECT_EQ(Traces(), (std::vector<std::string>{Trace(834, E_OUTOFMEMORY)}));
+        // What was added before stays: the tail of the full catalog.
+        ASSERT_LT(outcome.entries.size(), all.size());
+        EXPECT_TRUE(std::equal(outcome.entries.begin(), outcome.entries.end(),
+                               all.end() - outcome.entries.size()));
+        sawPartial = sawPartial || !outcome.entries.empty();
+    }
+    EXPECT_TRUE(sawPartial);
+}
+
+TEST_F(SelfRegistration, RegistrationStillRunningStopsTheWalk) {
+    m_registry.CreateKey(HKEY_CLASSES_ROOT, "QuenzelTest.SelfReg");
+    TempFolder folder;
+    ASSERT_TRUE(CopyInto(ProgramFolder() + "fixtures\\selfreg\\selfreg-program.exe", folder / "prog.exe"));
+    ASSERT_TRUE(CopyInto(Fixture("my.tools\\macro.tlb"), folder / "prog.tlb"));
+    Outcome outcome;
+    {
+        // As if the process outlived the wait.
+        ReturnFault wait(GetModuleHandleA(nullptr), "WaitForSingleObject", 2, WAIT_TIMEOUT);
+        outcome = Inspect(folder / "prog.exe", 4, 1);
+        EXPECT_EQ(wait.Hits(), 1);
+    }
+    EXPECT_EQ(outcome.hr, S_OK);
+    EXPECT_EQ(outcome.pending, 1);
+    EXPECT_TRUE(outcome.entries.empty());
+    EXPECT_TRUE(Traces().empty());
+    Sleep(200);  // let the program finish before its folder goes
+}
