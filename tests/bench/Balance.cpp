@@ -26,6 +26,7 @@ struct Originals {
     decltype(&SysAllocStringLen) sysAllocLen;
     decltype(&SysAllocStringByteLen) sysAllocByteLen;
     decltype(&SysFreeString) sysFree;
+    decltype(&VariantClear) variantClear;
     decltype(&HeapAlloc) heapAlloc;
     decltype(&HeapReAlloc) heapReAlloc;
     decltype(&HeapFree) heapFree;
@@ -140,6 +141,15 @@ void WINAPI HookSysFreeString(BSTR text) {
     g_original.sysFree(text);
 }
 
+// VariantClear frees a BSTR inside oleaut32, out of the hooks' sight. Only
+// one the module allocated itself counts; those oleaut32 made (results of
+// Invoke, say) were never counted in.
+HRESULT WINAPI HookVariantClear(VARIANTARG* value) {
+    if (value && value->vt == VT_BSTR && value->bstrVal && g_balance)
+        g_balance->ReleasedIfAcquired("BSTR", value->bstrVal);
+    return g_original.variantClear(value);
+}
+
 LPVOID WINAPI HookHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
     void* memory = g_original.heapAlloc(heap, flags, size);
     if (memory && g_balance)
@@ -191,6 +201,7 @@ Balance::Balance(HMODULE module) {
         {"SysAllocStringByteLen", reinterpret_cast<const void*>(&HookSysAllocStringByteLen),
          &g_original.sysAllocByteLen},
         {"SysFreeString", reinterpret_cast<const void*>(&HookSysFreeString), &g_original.sysFree},
+        {"VariantClear", reinterpret_cast<const void*>(&HookVariantClear), &g_original.variantClear},
         {"HeapAlloc", reinterpret_cast<const void*>(&HookHeapAlloc), &g_original.heapAlloc},
         {"HeapReAlloc", reinterpret_cast<const void*>(&HookHeapReAlloc), &g_original.heapReAlloc},
         {"HeapFree", reinterpret_cast<const void*>(&HookHeapFree), &g_original.heapFree},
@@ -220,6 +231,10 @@ void Balance::Released(const char* kind, const void* handle) {
         open.erase(found);
     else
         ++m_unmatched[kind];
+}
+
+void Balance::ReleasedIfAcquired(const char* kind, const void* handle) {
+    m_open[kind].erase(handle);
 }
 
 bool Balance::Balanced(bool heapToo) const {

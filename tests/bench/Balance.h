@@ -33,6 +33,7 @@ public:
     // Bookkeeping, for the hooks.
     void Acquired(const char* kind, const void* handle);
     void Released(const char* kind, const void* handle);
+    void ReleasedIfAcquired(const char* kind, const void* handle);
     void Called(const char* function) { ++m_calls[function]; }
     void NoteLoad(const char* name) { m_loadedNames.emplace_back(name ? name : "(null)"); }
     void NoteKey(const char* path) { m_openedKeys.emplace_back(path ? path : "(null)"); }

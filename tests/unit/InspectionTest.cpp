@@ -8,6 +8,7 @@
 #include "Faults.h"
 #include "GUserText.h"
 #include "ImportPatch.h"
+#include "ProbeObject.h"
 #include "TestPaths.h"
 #include "TestRegistry.h"
 #include "quenzel.h"
@@ -19,7 +20,11 @@
 namespace {
 
 std::vector<std::string> g_traces;
-void WINAPI RecordTrace(LPCSTR text) { g_traces.emplace_back(text ? text : ""); }
+// GoogleTest writes its failures to the debugger too: only the library's count.
+void WINAPI RecordTrace(LPCSTR text) {
+    if (text && strncmp(text, "quenzel: ", 9) == 0)
+        g_traces.emplace_back(text);
+}
 
 std::string Fixture(const std::string& name) { return ProgramFolder() + "fixtures\\macros\\" + name; }
 
@@ -139,8 +144,9 @@ TEST(PooledListTest, NodesComeFromBlocksInOrderAndGoAllAtOnce) {
         DWORD expected = 11;
         for (auto* node = list.Head(); node; node = node->next, --expected) {
             EXPECT_EQ(node->value, expected);
-            if (node->next)
+            if (node->next) {
                 EXPECT_EQ(node->next->previous, node);
+            }
         }
         list.RemoveAll();
         EXPECT_EQ(list.Count(), 0);
@@ -426,4 +432,255 @@ TEST_F(SelfRegistration, RegistrationStillRunningStopsTheWalk) {
     EXPECT_TRUE(outcome.entries.empty());
     EXPECT_TRUE(Traces().empty());
     Sleep(200);  // let the program finish before its folder goes
+}
+
+namespace {
+
+// A server file without a library of its own, the library beside it, and
+// the probe object's answers for it.
+class ProbeInspection : public Inspection {
+protected:
+    void SetUp() override {
+        Inspection::SetUp();
+        RegisterProbeObject(m_registry, ProbeServer::InProcess);
+        Register("QuenzelTest.ProbeCommand", 0x50);
+        Register("QuenzelTest.ProbeAddIn", 0x51);
+        Register("QuenzelTest.ProbeStartUp", 0x52);
+        Register("QuenzelTest.Beside", 0x40);
+        m_server = m_folder / "macro.dll";
+        std::ofstream(m_server, std::ios::binary) << "MZ";
+        ASSERT_TRUE(CopyInto(Fixture("my.tools\\macro.tlb"), m_folder / "macro.tlb"));
+    }
+    static std::vector<unsigned> Macro(std::initializer_list<int> yes) {
+        std::vector<unsigned> values(12, ProbeNo);
+        for (int parameter : yes)
+            values[parameter - 1] = ProbeYes;
+        return values;
+    }
+    static GUID Class(int n) { return GuidFromText(Clsid(n)); }
+    std::vector<std::string> Called() const { return ProbeMembersCalled(ReadProbeLog(m_server)); }
+
+    TempFolder m_folder;
+    std::string m_server;
+};
+
+}  // namespace
+
+TEST_F(ProbeInspection, AnswersBecomeTheOneEntry) {
+    const std::vector<unsigned> allButFirst = {ProbeNo,  ProbeYes, ProbeYes, ProbeYes,
+                                               ProbeYes, ProbeYes, ProbeYes, ProbeYes,
+                                               ProbeYes, ProbeYes, ProbeYes, ProbeYes};
+    const std::vector<unsigned> oneInsteadOfTrue = {0x0001, ProbeYes, ProbeYes, ProbeNo,
+                                                    ProbeNo, ProbeNo,  ProbeNo,  ProbeNo,
+                                                    ProbeNo, ProbeNo,  ProbeNo,  ProbeNo};
+    const struct {
+        const char* name;
+        ProbeAnswers answers;
+        DWORD mask;
+        HRESULT hr;
+        std::vector<Entry> entries;
+    } cases[] = {
+        // Unlike the walk, Dialog and RibbonBar may come together.
+        {"dialog and ribbon", ProbeAnswers().Answers("HasMacroProperties", Macro({1, 2, 3}))
+                                  .Identifier("CommandInitializeGUID", Class(0x50)),
+         4, S_OK, {E("QuenzelTest.ProbeCommand", 0x006, 0x50)}},
+        {"every answer", ProbeAnswers().Answers("HasMacroProperties",
+                                                Macro({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}))
+                             .Identifier("CommandInitializeGUID", Class(0x50)),
+         4, S_OK, {E("QuenzelTest.ProbeCommand", 0x7FF, 0x50)}},
+        {"sizes by parameter", ProbeAnswers().Answers("HasMacroProperties", Macro({1, 4, 8, 11}))
+                                   .Identifier("CommandInitializeGUID", Class(0x50)),
+         4, S_OK, {E("QuenzelTest.ProbeCommand", 0x308, 0x50)}},
+        {"control only with commands asked for",
+         ProbeAnswers().Answers("HasMacroProperties", Macro({1, 12}))
+             .Answers("HasAddInProperties", {ProbeYes, ProbeYes, ProbeYes, ProbeYes, ProbeYes})
+             .Identifier("AddInGUID", Class(0x51)),
+         2, S_OK, {E("QuenzelTest.ProbeAddIn", 0, 0x51)}},
+        {"no macro class, all else yes", ProbeAnswers().Answers("HasMacroProperties", allButFirst)
+                                             .Identifier("CommandInitializeGUID", Class(0x50)),
+         4, S_OK, {}},
+        {"1 is not yes", ProbeAnswers().Answers("HasMacroProperties", oneInsteadOfTrue)
+                             .Identifier("CommandInitializeGUID", Class(0x50)),
+         4, S_OK, {}},
+        {"add-in and command: the command's identifier",
+         ProbeAnswers().Answers("HasMacroProperties", Macro({1, 5}))
+             .Answers("HasAddInProperties", {ProbeYes, ProbeYes, ProbeYes, ProbeYes, ProbeYes})
+             .Identifier("AddInGUID", Class(0x51))
+             .Identifier("CommandInitializeGUID", Class(0x50)),
+         6, S_OK, {E("QuenzelTest.ProbeCommand", 0x010, 0x50)}},
+        {"start-up identifier fails", ProbeAnswers().Answers("HasStartUpDLLProperties",
+                                                             {ProbeYes, ProbeYes, ProbeYes})
+                                          .Fail("StartUpDLLGUID"),
+         1, S_OK, {{"", 0, "{00000000-0000-0000-0000-000000000000}"}}},
+        {"failed identifier keeps the earlier one",
+         ProbeAnswers().Answers("HasMacroProperties", Macro({1}))
+             .Answers("HasStartUpDLLProperties", {ProbeYes, ProbeYes, ProbeYes})
+             .Identifier("StartUpDLLGUID", Class(0x52))
+             .Fail("CommandInitializeGUID"),
+         5, S_OK, {E("QuenzelTest.ProbeStartUp", 0, 0x52)}},
+        {"one start-up answer no", ProbeAnswers().Answers("HasStartUpDLLProperties",
+                                                          {ProbeYes, ProbeNo, ProbeYes})
+                                       .Identifier("StartUpDLLGUID", Class(0x52)),
+         1, S_OK, {}},
+        {"failed question", ProbeAnswers().Fail("HasMacroProperties")
+                                .Identifier("CommandInitializeGUID", Class(0x50)),
+         4, S_OK, {}},
+        {"the result is UnLoad's", ProbeAnswers().Answers("HasMacroProperties", Macro({1}))
+                                       .Identifier("CommandInitializeGUID", Class(0x50))
+                                       .UnLoadResult(static_cast<HRESULT>(0x80041234)),
+         4, static_cast<HRESULT>(0x80041234), {E("QuenzelTest.ProbeCommand", 0, 0x50)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileA((m_server + ".probe.log").c_str());
+        c.answers.WriteFor(m_server);
+        Balance balance(GetModuleHandleA(nullptr));
+        const Outcome outcome = Inspect(m_server, c.mask);
+        EXPECT_EQ(outcome.hr, c.hr);
+        EXPECT_EQ(outcome.entries, c.entries);
+        EXPECT_TRUE(balance.Balanced(true)) << balance.Report();
+        EXPECT_TRUE(ProbeDestroyed(ReadProbeLog(m_server)));
+        EXPECT_EQ(Called().back(), "UnLoad");
+    }
+}
+
+TEST_F(ProbeInspection, QuestionsGoInOrderWithAnswersByReference) {
+    ProbeAnswers()
+        .Answers("HasMacroProperties", Macro({1}))
+        .Identifier("CommandInitializeGUID", Class(0x50))
+        .Answers("HasStartUpDLLProperties", {ProbeYes, ProbeYes, ProbeYes})
+        .Identifier("StartUpDLLGUID", Class(0x52))
+        .Answers("HasAddInProperties", {ProbeYes, ProbeYes, ProbeYes, ProbeYes, ProbeYes})
+        .Identifier("AddInGUID", Class(0x51))
+        .WriteFor(m_server);
+    const Outcome outcome = Inspect(m_server, 7);
+    EXPECT_EQ(outcome.hr, S_OK);
+    EXPECT_EQ(outcome.entries, (std::vector<Entry>{E("QuenzelTest.ProbeCommand", 0, 0x50)}));
+    const std::vector<ProbeCall> calls = ReadProbeLog(m_server);
+    EXPECT_EQ(ProbeMembersCalled(calls),
+              (std::vector<std::string>{"Load", "HasStartUpDLLProperties", "StartUpDLLGUID",
+                                        "HasAddInProperties", "AddInGUID", "HasMacroProperties",
+                                        "CommandInitializeGUID", "UnLoad"}));
+    for (const ProbeCall& call : calls) {
+        if (call.member == "Load") {
+            EXPECT_EQ(call.detail, m_server);
+            EXPECT_EQ(call.argTypes, (std::vector<VARTYPE>{VT_BSTR}));
+        } else if (call.member.rfind("Has", 0) == 0) {
+            EXPECT_EQ(call.flags, static_cast<unsigned>(DISPATCH_METHOD));
+            for (VARTYPE type : call.argTypes)
+                EXPECT_EQ(type, VT_BYREF | VT_BOOL);
+        } else if (call.member.find("GUID") != std::string::npos) {
+            EXPECT_EQ(call.flags, static_cast<unsigned>(DISPATCH_PROPERTYGET));
+            EXPECT_TRUE(call.argTypes.empty());
+        }
+    }
+}
+
+TEST_F(ProbeInspection, KindsNotAskedForAreNotAsked) {
+    ProbeAnswers().Answers("HasMacroProperties", Macro({1})).WriteFor(m_server);
+    Inspect(m_server, 4);
+    EXPECT_EQ(Called(), (std::vector<std::string>{"Load", "HasMacroProperties",
+                                                  "CommandInitializeGUID", "UnLoad"}));
+}
+
+TEST_F(ProbeInspection, FailedLoadMeansTheLibraryBesideIsWalked) {
+    ProbeAnswers().Fail("Load").Answers("HasMacroProperties", Macro({1})).WriteFor(m_server);
+    const Outcome outcome = Inspect(m_server, 4);
+    EXPECT_EQ(outcome.hr, S_OK);
+    EXPECT_EQ(outcome.entries, (std::vector<Entry>{E("QuenzelTest.Beside", 0x080, 0x40)}));
+    EXPECT_EQ(Called(), (std::vector<std::string>{"Load"}));
+    EXPECT_TRUE(ProbeDestroyed(ReadProbeLog(m_server)));
+}
+
+TEST_F(ProbeInspection, WithoutLibraryBesideTheProbeIsReleasedUnasked) {
+    DeleteFileA((m_folder / "macro.tlb").c_str());
+    ProbeAnswers().Answers("HasMacroProperties", Macro({1})).WriteFor(m_server);
+    const Outcome outcome = Inspect(m_server, 4);
+    EXPECT_EQ(outcome.hr, S_OK);
+    EXPECT_TRUE(outcome.entries.empty());
+    EXPECT_EQ(Called(), (std::vector<std::string>{"Load"}));
+    EXPECT_TRUE(ProbeDestroyed(ReadProbeLog(m_server)));
+}
+
+TEST_F(ProbeInspection, ExecutablesNeverGetTheProbe) {
+    const std::string program = m_folder / "tool.EXE";
+    std::ofstream(program, std::ios::binary) << "MZ";
+    ASSERT_TRUE(CopyInto(Fixture("my.tools\\macro.tlb"), m_folder / "tool.tlb"));
+    ProbeAnswers().Answers("HasMacroProperties", Macro({1})).WriteFor(program);
+    const Outcome outcome = Inspect(program, 4);
+    EXPECT_EQ(outcome.entries, (std::vector<Entry>{E("QuenzelTest.Beside", 0x080, 0x40)}));
+    EXPECT_TRUE(ReadProbeLog(program).empty());
+}
+
+TEST_F(ProbeInspection, WithoutProbeObjectTheLibraryBesideIsWalked) {
+    m_registry.~TestRegistry();
+    new (&m_registry) TestRegistry();
+    Register("QuenzelTest.Beside", 0x40);
+    ProbeAnswers().Answers("HasMacroProperties", Macro({1})).WriteFor(m_server);
+    const Outcome outcome = Inspect(m_server, 4);
+    EXPECT_EQ(outcome.entries, (std::vector<Entry>{E("QuenzelTest.Beside", 0x080, 0x40)}));
+    EXPECT_TRUE(ReadProbeLog(m_server).empty());
+}
+
+TEST_F(ProbeInspection, OutOfMemoryWhileAddingSkipsUnLoad) {
+    ProbeAnswers()
+        .Answers("HasMacroProperties", Macro({1, 3}))
+        .Identifier("CommandInitializeGUID", Class(0x50))
+        .WriteFor(m_server);
+    bool sawFailure = false;
+    for (int failFrom = 1; failFrom < 400; ++failFrom) {
+        g_traces.clear();
+        DeleteFileA((m_server + ".probe.log").c_str());
+        Outcome outcome;
+        bool escaped = false, refused = false;
+        Balance balance(GetModuleHandleA(nullptr));
+        {
+            CommandCatalog catalog;
+            {
+                AllocationFault fault(GetModuleHandleA(nullptr), failFrom);
+                try {
+                    outcome.hr = InspectMacroServer(Wide(m_server).c_str(), catalog.progIds,
+                                                    &outcome.pending, catalog.flags,
+                                                    catalog.classIds, 0, 4);
+                } catch (const GMemoryException&) {
+                    escaped = true;
+                }
+                refused = fault.Refused() > 0;
+            }
+            outcome.entries = ReadCatalog(catalog);
+        }
+        EXPECT_TRUE(balance.Balanced(true)) << "fail from " << failFrom << ": " << balance.Report();
+        if (!refused) {
+            EXPECT_EQ(outcome.hr, S_OK);
+            EXPECT_EQ(outcome.entries.size(), 1u);
+            break;
+        }
+        if (escaped || outcome.hr != E_OUTOFMEMORY)
+            continue;
+        SCOPED_TRACE(failFrom);
+        sawFailure = true;
+        EXPECT_EQ(Traces(), (std::vector<std::string>{Trace(1201, E_OUTOFMEMORY)}));
+        EXPECT_TRUE(outcome.entries.empty());
+        const std::vector<std::string> called = Called();
+        EXPECT_TRUE(std::find(called.begin(), called.end(), "UnLoad") == called.end());
+    }
+    EXPECT_TRUE(sawFailure);
+}
+
+TEST_F(ProbeInspection, LocalServerProbe) {
+    m_registry.~TestRegistry();
+    new (&m_registry) TestRegistry();
+    RegisterProbeObject(m_registry, ProbeServer::LocalServer);
+    Register("QuenzelTest.ProbeCommand", 0x50);
+    ProbeAnswers()
+        .Answers("HasMacroProperties", Macro({1, 2, 3, 12}))
+        .Identifier("CommandInitializeGUID", Class(0x50))
+        .UnLoadResult(S_FALSE)
+        .WriteFor(m_server);
+    const Outcome outcome = Inspect(m_server, 4);
+    EXPECT_EQ(outcome.hr, S_FALSE);
+    EXPECT_EQ(outcome.entries, (std::vector<Entry>{E("QuenzelTest.ProbeCommand", 0x007, 0x50)}));
+    const std::vector<ProbeCall> calls = ReadProbeLog(m_server);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().host, "exe");
 }

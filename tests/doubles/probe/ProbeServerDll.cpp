@@ -1,0 +1,27 @@
+// The probe-object double as an in-process server.
+#include "ProbeContract.h"
+#include "ProbeDouble.h"
+
+namespace {
+LONG g_locks = 0;
+}  // namespace
+
+void ProbeServerLock() { InterlockedIncrement(&g_locks); }
+void ProbeServerUnlock() { InterlockedDecrement(&g_locks); }
+const char* ProbeHostName() { return "dll"; }
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (clsid != ProbeDoubleClsid)
+        return CLASS_E_CLASSNOTAVAILABLE;
+    IClassFactory* factory = NewProbeClassFactory();
+    if (!factory)
+        return E_OUTOFMEMORY;
+    const HRESULT hr = factory->QueryInterface(iid, out);
+    factory->Release();
+    return hr;
+}
+
+STDAPI DllCanUnloadNow() { return g_locks == 0 ? S_OK : S_FALSE; }
