@@ -1,11 +1,6 @@
 // Exports whose work has not been written yet: they answer E_NOTIMPL.
 #include "quenzel_exports.h"
 
-QUENZEL_EXPORT HRESULT __cdecl GetRunMacro(HWND, const GUID*, const char*, int*, char*, GUID*,
-                                           DWORD*, char*, int*, DWORD, DWORD) {
-    return E_NOTIMPL;
-}
-
 QUENZEL_EXPORT HRESULT __cdecl GetRunMacroInformation(const char*, const CLSID*, DWORD*, char*,
                                                       UINT, char*, UINT, char*, HANDLE*, LONG*) {
     return E_NOTIMPL;
@@ -14,11 +9,5 @@ QUENZEL_EXPORT HRESULT __cdecl GetRunMacroInformation(const char*, const CLSID*,
 QUENZEL_EXPORT HRESULT __cdecl GetMoreMacroInformation(const char*, const CLSID*, DWORD*, char*,
                                                        UINT, char*, UINT, char*, UINT, char*,
                                                        DWORD*, HANDLE*, LONG*) {
-    return E_NOTIMPL;
-}
-
-QUENZEL_EXPORT HRESULT __cdecl GetFileNameGivenProgID(const char*, char*) { return E_NOTIMPL; }
-
-QUENZEL_EXPORT HRESULT __cdecl QuenzelCLSIDFromFileName(const OLECHAR*, CLSID*) {
     return E_NOTIMPL;
 }

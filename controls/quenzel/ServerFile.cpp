@@ -3,6 +3,9 @@
 
 #include "AppBranch.h"
 #include "ModuleState.h"
+#include "quenzel_exports.h"
+
+#include <cstring>
 
 namespace {
 
@@ -42,7 +45,7 @@ HRESULT BranchServerFile(const CLSID& clsid, char* file) {
     return status;
 }
 
-HRESULT StandardServerFile(const CLSID& clsid, char* file) {
+HRESULT StandardServerFile(const CLSID& clsid, char* file, bool followCodeBase) {
     RegistryKey key;
     if (LONG error = OpenServerKey(HKEY_CLASSES_ROOT, ClassPrefix(L"CLSID\\", clsid), key))
         return FoldRegistryError(error);
@@ -52,6 +55,19 @@ HRESULT StandardServerFile(const CLSID& clsid, char* file) {
     if (LONG read = RegQueryValueExA(key.get(), nullptr, nullptr, &type,
                                      reinterpret_cast<BYTE*>(path), &size))
         return FoldRegistryError(read);
+    // A managed server is registered through the runtime's loader; the
+    // assembly itself is its code base. The test is case-sensitive.
+    if (followCodeBase && strstr(path, "mscoree.dll")) {
+        // One byte more than is read, so that a value stored without its
+        // terminator still ends here.
+        char codeBase[ServerPathSize + 1] = {};
+        size = ServerPathSize;
+        if (LONG read = RegQueryValueExA(key.get(), "CodeBase", nullptr, &type,
+                                         reinterpret_cast<BYTE*>(codeBase), &size))
+            return FoldRegistryError(read);
+        const char* rest = strncmp(codeBase, "file:///", 8) == 0 ? codeBase + 8 : codeBase;
+        lstrcpynA(path, rest, ServerPathSize);
+    }
     key.reset();
     if (type != REG_SZ)
         return E_NOT_A_STRING;
@@ -65,4 +81,25 @@ HRESULT LocateServerFile(const CLSID& clsid, char* file) {
     if (SUCCEEDED(branch))
         return branch;
     return StandardServerFile(clsid, file);
+}
+
+QUENZEL_EXPORT HRESULT __cdecl GetFileNameGivenProgID(const char* text, char* fileName) {
+    // No exception may cross into a host built by another compiler.
+    try {
+        CLSID clsid = GUID_NULL;
+        // Held for the whole search, so that its lookups find the engine loaded.
+        ModuleHandle engine(LoadLibraryA("tarnhold.dll"));
+        const GUserText reference(text, 0, 0);
+        if (fileName)
+            fileName[0] = '\0';
+        // A text that names nothing still runs the search, for what the
+        // failed attempts left in clsid.
+        if (reference.Length() > 0 &&
+            FAILED(QuenzelCLSIDFromFileName(reference.Text(), &clsid)) &&
+            FAILED(QuenzelCLSIDFromProgID(reference.Text(), &clsid)))
+            CLSIDFromString(reference.Text(), &clsid);
+        return LocateServerFile(clsid, fileName);
+    } catch (const GMemoryException&) {
+        return E_OUTOFMEMORY;
+    }
 }

@@ -12,6 +12,8 @@ constexpr DWORD ServerPathSize = 260;
 HRESULT LocateServerFile(const CLSID& clsid, char* file);
 
 // Its two steps, for the callers that add to the search. The branch step
-// fails with E_FAIL when no application is identified.
+// fails with E_FAIL when no application is identified. With followCodeBase,
+// a standard registration that names the runtime loader "mscoree.dll" gives
+// its "CodeBase" instead, without a leading "file:///".
 HRESULT BranchServerFile(const CLSID& clsid, char* file);
-HRESULT StandardServerFile(const CLSID& clsid, char* file);
+HRESULT StandardServerFile(const CLSID& clsid, char* file, bool followCodeBase = false);

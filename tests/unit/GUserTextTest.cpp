@@ -619,7 +619,7 @@ INSTANTIATE_TEST_SUITE_P(
     , GUserTextLoadString,
     testing::Values(
         LoadRow{IDS_CAPTION, L"Run Macro", "Caption"},
-        LoadRow{IDS_FILTER_ALL, L"All files (*.*)", "FilterAll"},
+        LoadRow{IDS_FILTER_ALL, L"All files", "FilterAll"},
         LoadRow{IDS_DEFAULT_STATUS, L"Runs a macro command", "LastOfTheTable"},
         LoadRow{IDS_CLASS_NOT_REGISTERED,
                 L"The classes of this macro file are not registered, and the file cannot "

@@ -1,0 +1,79 @@
+#include "ClassResolution.h"
+
+#include "CommandCatalog.h"
+#include "GUserText.h"
+#include "ModuleState.h"
+#include "ServerFile.h"
+#include "quenzel_exports.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr size_t ClassNameLimit = 40;
+
+// The class of a reference text: its text before the first quote, as a
+// ProgID and then as a CLSID text.
+bool ClassOfReference(const char* reference, CLSID& clsid) {
+    const GUserText text(reference, 0, 0);
+    const int quote = text.Find(QuoteText[0], 0);
+    const GUserText name = quote < 0 ? text : text.Left(quote);
+    if (strlen(static_cast<const char*>(name)) >= ClassNameLimit)
+        return false;
+    return SUCCEEDED(QuenzelCLSIDFromProgID(name.Text(), &clsid)) ||
+           SUCCEEDED(CLSIDFromString(name.Text(), &clsid));
+}
+
+// With several classes only the requested one gives flags; a single class
+// gives its flags whatever its CLSID.
+void StoreFlagsOf(const CommandCatalog& catalog, const CLSID& clsid, DWORD* flags) {
+    if (catalog.progIds.Count() == 1) {
+        *flags = catalog.flags.Head()->value;
+        return;
+    }
+    if (catalog.progIds.Count() < 1)
+        return;
+    const FlagList::Node* flag = catalog.flags.Head();
+    for (const ClassList::Node* entry = catalog.classIds.Head(); entry && flag;
+         entry = entry->next, flag = flag->next) {
+        if (memcmp(&entry->value, &clsid, sizeof clsid) == 0) {
+            *flags = flag->value;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+HRESULT ResolveMacroByClass(const char* reference, const CLSID* clsid, DWORD* flags,
+                            int allowRegister, DWORD kindMask) {
+    try {
+        CLSID target = GUID_NULL;
+        if (clsid && !IsEqualGUID(*clsid, GUID_NULL))
+            target = *clsid;
+        else if (!reference)
+            return E_INVALIDARG;
+        else if (!ClassOfReference(reference, target))
+            return S_OK;
+
+        char file[ServerPathSize];
+        // The managed server's code base belongs to the standard registration only.
+        if (FAILED(BranchServerFile(target, file))) {
+            const HRESULT found = StandardServerFile(target, file, true);
+            if (FAILED(found))
+                return found;
+        }
+
+        CommandCatalog catalog;
+        int pending = 0;
+        const GUserText path(file, 0, 0);
+        const HRESULT result = InspectMacroServer(path.Text(), catalog.progIds, &pending,
+                                                  catalog.flags, catalog.classIds,
+                                                  allowRegister, kindMask);
+        if (flags)
+            StoreFlagsOf(catalog, target, flags);
+        return result;
+    } catch (const GMemoryException&) {
+        return E_OUTOFMEMORY;
+    }
+}

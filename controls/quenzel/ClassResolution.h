@@ -1,0 +1,12 @@
+// A macro named by its class: the server file registered for the class is
+// inspected for the class's CommandFlags.
+#pragma once
+
+#include <windows.h>
+
+// The class is *clsid unless that is null or GUID_NULL; then the reference
+// text before its first quote, as a ProgID or a CLSID text (a text that is
+// neither gives S_OK at once). Without either, E_INVALIDARG. flags (may be
+// null) receives the flags of the class when the inspection finds it.
+HRESULT ResolveMacroByClass(const char* reference, const CLSID* clsid, DWORD* flags,
+                            int allowRegister, DWORD kindMask);

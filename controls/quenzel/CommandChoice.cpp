@@ -1,0 +1,108 @@
+#include "CommandChoice.h"
+
+#include "../../resources/resource.h"
+#include "CommandCatalog.h"
+#include "GUserText.h"
+#include "ModuleState.h"
+#include "Warnings.h"
+
+namespace {
+
+// The catalog of the dialog on screen; one dialog 101 at a time.
+CommandCatalog* ChoiceCatalog = nullptr;
+
+void ExplainFailure(HWND owner, HRESULT result, int pending) {
+    if (pending)
+        ShowWarning(owner, IDS_REGISTRATION_PENDING);
+    else if (result == REGDB_E_CLASSNOTREG)
+        ShowWarning(owner, IDS_CLASS_NOT_REGISTERED);
+    else if (!ShowSystemError(owner, static_cast<DWORD>(result)))
+        ShowWarning(owner, IDS_INSPECTION_FAILED, static_cast<DWORD>(result));
+}
+
+// The list box may sort its entries, so the flags are found by the selected
+// text, not by its position in the list.
+void StoreFlagsOf(const CommandCatalog& catalog, DWORD* flags) {
+    const FlagList::Node* flag = catalog.flags.Head();
+    for (const ProgIdList::Node* entry = catalog.progIds.Head(); entry && flag;
+         entry = entry->next, flag = flag->next) {
+        if (lstrcmpA(entry->value.text, catalog.selection) == 0) {
+            *flags = flag->value;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+HRESULT ChooseMacroCommand(const char* file, HWND owner, int* cancelled, int* pending,
+                           int* chosen, char* progId, DWORD* flags, int allowRegister,
+                           DWORD kindMask) {
+    *cancelled = 0;
+    *pending = 0;
+    *chosen = 0;
+    try {
+        CommandCatalog catalog;
+        const GUserText path(file, 0, 0);
+        const HRESULT result = InspectMacroServer(path.Text(), catalog.progIds, pending,
+                                                  catalog.flags, catalog.classIds,
+                                                  allowRegister, kindMask);
+        if (*pending || FAILED(result)) {
+            ExplainFailure(owner, result, *pending);
+        } else if (catalog.progIds.Count() > 1) {
+            const INT_PTR selected =
+                DialogBoxParamA(ResourceModule, MAKEINTRESOURCEA(IDD_CHOOSE_COMMAND), owner,
+                                ChoiceDialogProc, reinterpret_cast<LPARAM>(&catalog));
+            if (selected == -1) {
+                *cancelled = 1;
+            } else {
+                *chosen = 1;
+                lstrcpynA(progId, catalog.selection, CatalogProgIdSize);
+                if (flags)
+                    StoreFlagsOf(catalog, flags);
+            }
+        } else if (catalog.progIds.Count() == 1) {
+            *chosen = 1;
+            lstrcpynA(progId, catalog.progIds.Head()->value.text, CatalogProgIdSize);
+            if (flags)
+                *flags = catalog.flags.Head()->value;
+        }
+        return result;
+    } catch (const GMemoryException&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+INT_PTR CALLBACK ChoiceDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        ChoiceCatalog = reinterpret_cast<CommandCatalog*>(lParam);
+        for (const ProgIdList::Node* entry = ChoiceCatalog->progIds.Head(); entry;
+             entry = entry->next)
+            SendDlgItemMessageA(dialog, IDC_COMMAND_LIST, LB_ADDSTRING, 0,
+                                reinterpret_cast<LPARAM>(entry->value.text));
+        return TRUE;
+    }
+    if (message != WM_COMMAND)
+        return FALSE;
+    switch (LOWORD(wParam)) {
+    case IDOK: {
+        const LRESULT selected = SendDlgItemMessageA(dialog, IDC_COMMAND_LIST, LB_GETCURSEL, 0, 0);
+        // Every entry is a catalog text of fewer than 40 characters, so it fits.
+        if (selected >= 0)
+            SendDlgItemMessageA(dialog, IDC_COMMAND_LIST, LB_GETTEXT, selected,
+                                reinterpret_cast<LPARAM>(ChoiceCatalog->selection));
+        EndDialog(dialog, selected);
+        return TRUE;
+    }
+    case IDCANCEL:
+        EndDialog(dialog, -1);
+        return TRUE;
+    case IDC_COMMAND_LIST:
+        if (HIWORD(wParam) != LBN_DBLCLK)
+            return FALSE;
+        SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}

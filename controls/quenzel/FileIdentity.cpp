@@ -1,0 +1,25 @@
+// The CLSID of the macro command a server file holds: the file goes through
+// GetRunMacro's own resolution, without an owner window.
+#include "GUserText.h"
+#include "MacroReference.h"
+#include "quenzel_exports.h"
+
+QUENZEL_EXPORT HRESULT __cdecl QuenzelCLSIDFromFileName(const OLECHAR* fileName, CLSID* clsid) {
+    // No exception may cross into a host built by another compiler.
+    try {
+        const GUserText reference(fileName, 0, -1);
+        int cancelled = 0;
+        char command[CommandTextSize];
+        command[0] = '\0';
+        CLSID found = GUID_NULL;
+        DWORD flags = 0;
+        const HRESULT result = GetRunMacro(nullptr, nullptr, reference, &cancelled, command,
+                                           &found, &flags, nullptr, nullptr,
+                                           QUENZEL_KIND_MACRO_COMMAND, 1);
+        if (FAILED(result))
+            return result;
+        return QuenzelCLSIDFromProgID(GUserText(command, 0, 0).Text(), clsid);
+    } catch (const GMemoryException&) {
+        return E_OUTOFMEMORY;
+    }
+}

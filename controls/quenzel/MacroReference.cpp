@@ -1,0 +1,91 @@
+#include "MacroReference.h"
+
+#include "ModuleState.h"
+
+#include <cstring>
+
+namespace {
+
+// The ANSI form is what the caller's buffer receives, so its bytes count, not
+// the characters: a double-byte code page makes it longer.
+size_t AnsiLength(const GUserText& text) { return strlen(static_cast<const char*>(text)); }
+
+void PutTail(const GUserText& tail, char* tailBuffer, int* tailCapacity) {
+    if (!tailCapacity)
+        return;
+    if (tail.Length() == 0) {
+        if (*tailCapacity >= 1 && tailBuffer)
+            tailBuffer[0] = '\0';
+    } else if (tailBuffer && *tailCapacity > 0 &&
+               AnsiLength(tail) + 1 <= static_cast<size_t>(*tailCapacity)) {
+        memcpy(tailBuffer, static_cast<const char*>(tail), AnsiLength(tail) + 1);
+    }
+    *tailCapacity = 0;
+}
+
+}  // namespace
+
+bool ParseMacroReference(const char* reference, MacroReference& pieces, char* tailBuffer,
+                         int* tailCapacity) {
+    const wchar_t quote = QuoteText[0];
+    GUserText text(reference, 0, 0);
+    text.TrimLeadingWhiteSpace();
+    if (text.Length() == 0)
+        return false;
+    if (text.Text()[0] == quote)
+        text.RemoveAt(0, 1);
+    if (text.Length() == 0)
+        return false;
+
+    pieces.middle = EmptyText;
+    pieces.tail = EmptyText;
+    const int first = text.Find(quote, 0);
+    if (first < 0) {
+        pieces.target = text;
+        return true;
+    }
+    // White space just inside an opening quote belongs to the target.
+    pieces.target = text.Left(first);
+    pieces.target.TrimTrailingWhiteSpace();
+    GUserText rest = text.Right(text.Length() - first - 1);
+    rest.TrimLeadingWhiteSpace();
+
+    const int second = rest.Find(quote, 0);
+    if (second < 0) {
+        pieces.middle = rest;
+        if (tailCapacity && *tailCapacity >= 1) {
+            *tailCapacity = 0;
+            if (tailBuffer)
+                tailBuffer[0] = '\0';
+        }
+    } else {
+        pieces.middle = rest.Left(second);
+        pieces.middle.TrimTrailingWhiteSpace();
+        pieces.tail = rest.Right(rest.Length() - second - 1);
+        pieces.tail.TrimLeadingWhiteSpace();
+        if (pieces.tail.Length() > 0 && pieces.tail.Text()[pieces.tail.Length() - 1] == quote)
+            pieces.tail.RemoveAt(pieces.tail.Length() - 1, 1);
+        PutTail(pieces.tail, tailBuffer, tailCapacity);
+    }
+    return pieces.target.Length() > 0;
+}
+
+GUserText ComposeCommandText(const GUserText& head, const GUserText& middle,
+                             const GUserText& tail) {
+    GUserText text(head);
+    if (middle.Length() > 0) {
+        text.MultiCat(2, QuoteText, middle.Text());
+        if (tail.Length() > 0)
+            text.MultiCat(2, QuoteText, tail.Text());
+    }
+    return text;
+}
+
+HRESULT PutCommandText(const GUserText& text, char* command) {
+    const char* ansi = text;
+    const size_t length = strlen(ansi);
+    if (length >= static_cast<size_t>(CommandTextSize))
+        return E_INVALIDARG;
+    memcpy(command, ansi, length + 1);
+    return S_OK;
+}

@@ -1,0 +1,30 @@
+// A macro reference as the host passes it: optional leading white space and
+// one opening quote, then a target (ProgID, CLSID text or file path), a middle
+// (argument text) and a tail, separated by the first two quote characters.
+#pragma once
+
+#include "GUserText.h"
+
+constexpr int CommandTextSize = 2048;
+
+struct MacroReference {
+    GUserText target;
+    GUserText middle;
+    GUserText tail;
+};
+
+// Cuts reference into its pieces and hands the tail to the caller's tail
+// buffer (tailCapacity: its size on entry) when the reference has a second
+// quote character. False when nothing names a target, so the user browses.
+// May throw GMemoryException.
+bool ParseMacroReference(const char* reference, MacroReference& pieces, char* tailBuffer,
+                         int* tailCapacity);
+
+// head, then a quote and middle when middle is not empty, then a quote and
+// tail when tail is not empty as well.
+GUserText ComposeCommandText(const GUserText& head, const GUserText& middle,
+                             const GUserText& tail);
+
+// Copies text into the caller's command buffer (CommandTextSize bytes):
+// E_INVALIDARG, with nothing copied, when its ANSI form does not fit.
+HRESULT PutCommandText(const GUserText& text, char* command);

@@ -1,0 +1,107 @@
+// GetRunMacro: what the user asked to run, turned into one macro command.
+#include "../../resources/resource.h"
+#include "BrowseDialog.h"
+#include "ClassResolution.h"
+#include "CommandChoice.h"
+#include "MacroReference.h"
+#include "ModuleState.h"
+#include "Warnings.h"
+#include "quenzel_exports.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr size_t ClassNameLimit = 40;
+
+size_t AnsiLength(const GUserText& text) { return strlen(static_cast<const char*>(text)); }
+
+// A target of fewer than 40 characters may name a class: a ProgID (the
+// inspection may then register the server) or a CLSID text (it may not).
+bool ResolveAsClass(const MacroReference& pieces, GUID* clsid, DWORD* flags, DWORD kindMask,
+                    HRESULT& result) {
+    if (AnsiLength(pieces.target) >= ClassNameLimit)
+        return false;
+    // Failed attempts must not leave anything in the caller's CLSID.
+    CLSID found = GUID_NULL;
+    int allowRegister = 1;
+    if (FAILED(QuenzelCLSIDFromProgID(pieces.target.Text(), &found))) {
+        found = GUID_NULL;
+        if (FAILED(CLSIDFromString(pieces.target.Text(), &found)))
+            return false;
+        allowRegister = 0;
+    }
+    *clsid = found;
+    result = ResolveMacroByClass(nullptr, clsid, flags, allowRegister, kindMask);
+    return true;
+}
+
+HRESULT RunFile(HWND owner, const char* reference, const MacroReference& pieces,
+                int* cancelled, char* command, GUID* clsid, DWORD* flags, DWORD kindMask) {
+    int pending = 0;
+    int chosen = 0;
+    char progId[CatalogProgIdSize];
+    HRESULT result = ChooseMacroCommand(pieces.target, owner, cancelled, &pending, &chosen,
+                                        progId, flags, 1, kindMask);
+    if (pending)
+        return E_ABORT;
+    if (FAILED(result))
+        return result;
+    if (chosen) {
+        const GUserText name(progId, 0, 0);
+        result = QuenzelCLSIDFromProgID(name.Text(), clsid);
+        if (result == CO_E_CLASSSTRING) {
+            ShowWarning(owner, IDS_BAD_CLASS_STRING, name.Text());
+            return result;
+        }
+        if (FAILED(result))
+            return result;
+        const HRESULT put = PutCommandText(ComposeCommandText(name, pieces.middle, GUserText()),
+                                           command);
+        return FAILED(put) ? put : result;
+    }
+    if (*cancelled)
+        return result;
+    // The file holds no command: the host runs it as a program, without arguments.
+    if (strlen(reference) >= static_cast<size_t>(CommandTextSize))
+        return E_INVALIDARG;
+    lstrcpynA(command, pieces.target, CommandTextSize);
+    return result;
+}
+
+}  // namespace
+
+QUENZEL_EXPORT HRESULT __cdecl GetRunMacro(HWND owner, const GUID* appClsid, const char* reference,
+                                           int* cancelled, char* command, GUID* clsid,
+                                           DWORD* flags, char* tail, int* tailCapacity,
+                                           DWORD kindMask, DWORD /*passThrough*/) {
+    *cancelled = 0;
+    command[0] = '\0';
+    *clsid = GUID_NULL;
+    try {
+        MacroReference pieces;
+        if (!reference || !ParseMacroReference(reference, pieces, tail, tailCapacity))
+            return Browse(owner, appClsid, cancelled, command, clsid, flags, kindMask);
+
+        if (pieces.tail.Length() > 0) {
+            HRESULT result = CLSIDFromString(pieces.target.Text(), clsid);
+            const HRESULT put =
+                PutCommandText(ComposeCommandText(pieces.target, pieces.middle, pieces.tail),
+                               command);
+            if (FAILED(put))
+                result = put;
+            return result;
+        }
+
+        HRESULT result = S_OK;
+        if (ResolveAsClass(pieces, clsid, flags, kindMask, result)) {
+            const HRESULT put =
+                PutCommandText(ComposeCommandText(pieces.target, pieces.middle, GUserText()),
+                               command);
+            return FAILED(put) ? put : result;
+        }
+        return RunFile(owner, reference, pieces, cancelled, command, clsid, flags, kindMask);
+    } catch (const GMemoryException&) {
+        return E_OUTOFMEMORY;
+    }
+}

@@ -1,0 +1,126 @@
+// QuenzelCLSIDFromFileName and GetFileNameGivenProgID through the built
+// library: a file goes through GetRunMacro's resolution (dialogs included,
+// without an owner), a ProgID or CLSID text straight to the server search.
+#include <gtest/gtest.h>
+
+#include "../unit/SelectionFixtures.h"
+#include "Balance.h"
+#include "DialogDriver.h"
+#include "Faults.h"
+#include "HostLibrary.h"
+#include "TestApplication.h"
+
+#include <cstring>
+
+using namespace selection;
+
+namespace {
+
+const std::string NullClsid = "{00000000-0000-0000-0000-000000000000}";
+
+class FileIdentity : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_library);
+        ASSERT_TRUE(m_engine.Load());
+        m_engine.Reset();
+    }
+    void TearDown() override {
+        m_engine.Reset();
+        FreeLibrary(m_engine.module);
+    }
+
+    std::pair<HRESULT, std::string> ClsidOf(const std::string& file,
+                                            std::vector<DialogStep> steps = {}) {
+        CLSID clsid = GUID_NULL;
+        const int windowsBefore = ProcessWindows();
+        HRESULT hr = E_UNEXPECTED;
+        {
+            DialogDriver driver(std::move(steps));
+            Balance balance(m_library.module);
+            hr = m_library.QuenzelCLSIDFromFileName(Wide(file).c_str(), &clsid);
+            EXPECT_TRUE(balance.Balanced()) << balance.Report();
+            driver.Finish();
+            EXPECT_EQ(driver.Failures(), std::vector<std::string>{});
+        }
+        EXPECT_EQ(ProcessWindows(), windowsBefore);
+        return {hr, BracedGuid(clsid)};
+    }
+
+    std::pair<HRESULT, std::string> ServerOf(const char* text, bool withBuffer = true) {
+        char file[260 + 8];
+        memset(file, '#', sizeof file);
+        Balance balance(m_library.module);
+        const HRESULT hr = m_library.GetFileNameGivenProgID(text, withBuffer ? file : nullptr);
+        EXPECT_TRUE(balance.Balanced()) << balance.Report();
+        for (size_t i = 260; i < sizeof file; ++i)
+            EXPECT_EQ(file[i], '#');
+        return {hr, withBuffer ? std::string(file, strnlen(file, 260)) : "(none)"};
+    }
+
+    HostLibrary m_library;
+    TarnholdDouble m_engine;
+    TestRegistry m_registry;
+};
+
+}  // namespace
+
+TEST_F(FileIdentity, ClsidOfAFile) {
+    RegisterThree(m_registry, true);
+    Register(m_registry, DialogRibbon);
+    EXPECT_EQ(ClsidOf(OneCommand()), std::make_pair(S_OK, std::string(DialogRibbon.clsid)));
+    EXPECT_EQ(ClsidOf(Three(), {{WindowKind::CommandChoice, SelectItem(CommandA.progId)}}),
+              std::make_pair(S_OK, std::string(CommandA.clsid)));
+    // A cancelled choice leaves an empty ProgID, which resolves to nothing.
+    EXPECT_EQ(ClsidOf(Three(), {{WindowKind::CommandChoice, PressCancel()}}).first,
+              CLSIDFromProgID(L"", nullptr) == S_OK ? S_OK : CO_E_CLASSSTRING);
+    // Without commands the path itself is looked up as a ProgID.
+    EXPECT_EQ(ClsidOf(NoCommand()).first, CO_E_CLASSSTRING);
+    // A ProgID goes the class way.
+    EXPECT_EQ(ClsidOf(CommandC.progId), std::make_pair(S_OK, std::string(CommandC.clsid)));
+}
+
+TEST_F(FileIdentity, FailuresOfTheResolutionComeBackUnchanged) {
+    // three.dll's classes are not registered: the warning, then its code.
+    CLSID clsid = GUID_NULL;
+    DialogDriver driver({{WindowKind::MessageBox, PressOk()}});
+    EXPECT_EQ(m_library.QuenzelCLSIDFromFileName(Wide(Three()).c_str(), &clsid),
+              REGDB_E_CLASSNOTREG);
+    driver.Finish();
+    EXPECT_EQ(driver.Failures(), std::vector<std::string>{});
+}
+
+TEST_F(FileIdentity, ServerFileOfAFileAProgIdOrAClsidText) {
+    RegisterThree(m_registry, true);
+    Register(m_registry, DialogRibbon, OneCommand());
+    EXPECT_EQ(ServerOf(OneCommand().c_str()), std::make_pair(S_OK, OneCommand()));
+    EXPECT_EQ(ServerOf(CommandB.progId), std::make_pair(S_OK, Three()));
+    EXPECT_EQ(ServerOf(CommandC.clsid), std::make_pair(S_OK, Three()));
+    EXPECT_EQ(ServerOf(CommandC.clsid, false), std::make_pair(S_OK, std::string("(none)")));
+}
+
+TEST_F(FileIdentity, ServerFileOfTheApplicationBranchFirst) {
+    TestApplication application(m_engine);
+    RegisterThree(m_registry, true);
+    m_registry.SetString(HKEY_LOCAL_MACHINE,
+                         test_application::Branch() + "\\CLSID\\" + CommandB.clsid +
+                             "\\LocalServer32",
+                         "", "C:\\macros\\b.exe");
+    EXPECT_EQ(ServerOf(CommandB.progId), std::make_pair(S_OK, std::string("C:\\macros\\b.exe")));
+}
+
+TEST_F(FileIdentity, ServerFileOfNothing) {
+    // An empty text still searches, for GUID_NULL.
+    EXPECT_EQ(ServerOf(""), std::make_pair(static_cast<HRESULT>(0x80070002), std::string()));
+    EXPECT_EQ(ServerOf("Not.A.Macro"),
+              std::make_pair(static_cast<HRESULT>(0x80070002), std::string()));
+}
+
+TEST_F(FileIdentity, OutOfMemoryNeverLeavesTheExports) {
+    RegisterThree(m_registry, true);
+    AllocationFault fault(m_library.module, 1);
+    char file[260] = "#";
+    EXPECT_EQ(m_library.GetFileNameGivenProgID(CommandB.progId, file), E_OUTOFMEMORY);
+    CLSID clsid = GUID_NULL;
+    EXPECT_EQ(m_library.QuenzelCLSIDFromFileName(Wide(Three()).c_str(), &clsid), E_OUTOFMEMORY);
+}

@@ -1,0 +1,439 @@
+// GetRunMacro through the built library: macro references of every shape, and
+// the browse, with the open-file dialog, dialog 101 and the warning boxes
+// driven as a person would. No call may leave a key, module, task memory,
+// BSTR or window behind.
+#include <gtest/gtest.h>
+
+#include "../unit/SelectionFixtures.h"
+#include "Balance.h"
+#include "DialogDriver.h"
+#include "Faults.h"
+#include "HostLibrary.h"
+#include "TestApplication.h"
+
+#include <commdlg.h>
+
+#include <cstring>
+
+using namespace selection;
+
+namespace {
+
+constexpr DWORD Untouched = 0xBADF00D;
+constexpr DWORD MacroKinds = 0x4;
+const std::string NullClsid = "{00000000-0000-0000-0000-000000000000}";
+
+struct Outcome {
+    HRESULT hr = E_UNEXPECTED;
+    int cancelled = -1;
+    std::string command;
+    std::string clsid;
+    DWORD flags = Untouched;
+    std::string tail;
+    int capacity = 0;
+};
+
+class RunMacro : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_library);
+        ASSERT_TRUE(m_engine.Load());
+        m_engine.Reset();
+    }
+    void TearDown() override {
+        m_engine.Reset();
+        FreeLibrary(m_engine.module);
+    }
+
+    Outcome Call(const char* reference, std::vector<DialogStep> steps, HWND owner = nullptr,
+             const GUID* application = nullptr, int capacity = 16) {
+        Outcome run;
+        char command[2048];
+        strcpy(command, "(unchanged)");
+        char tail[16];
+        strcpy(tail, "(unchanged)");
+        run.capacity = capacity;
+        GUID clsid;
+        memset(&clsid, 0xAB, sizeof clsid);
+        const int windowsBefore = ProcessWindows();
+        {
+            DialogDriver driver(std::move(steps));
+            Balance balance(m_library.module);
+            run.hr = m_library.GetRunMacro(owner, application, reference, &run.cancelled,
+                                           command, &clsid, &run.flags, tail, &run.capacity,
+                                           MacroKinds, 0);
+            EXPECT_TRUE(balance.Balanced()) << balance.Report();
+            driver.Finish();
+            EXPECT_EQ(driver.Failures(), std::vector<std::string>{});
+            m_seen = driver.Seen();
+        }
+        EXPECT_EQ(ProcessWindows(), windowsBefore) << "a window was left open";
+        run.command = command;
+        run.clsid = BracedGuid(clsid);
+        run.tail = tail;
+        return run;
+    }
+
+    HostLibrary m_library;
+    TarnholdDouble m_engine;
+    TestRegistry m_registry;
+    std::vector<SeenWindow> m_seen;
+};
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+BOOL CALLBACK FindOpenFileDialog(HWND window, LPARAM found) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
+        KindOf(window) == WindowKind::OpenFile)
+        *reinterpret_cast<bool*>(found) = true;
+    return TRUE;
+}
+
+// For the last step of a browse that ends in dialog 101: the open-file
+// dialog is enabled again for a moment before it closes, and the driver
+// would take it for a window nobody expected.
+DialogAction AndAwaitClose(DialogAction action) {
+    return [action](HWND window) {
+        action(window);
+        const DWORD start = GetTickCount();
+        bool open = true;
+        while (open && GetTickCount() - start < 3000) {
+            Sleep(5);
+            open = false;
+            EnumWindows(FindOpenFileDialog, reinterpret_cast<LPARAM>(&open));
+        }
+    };
+}
+
+// The hook's child dialog inside the open-file dialog.
+HWND HookWindow(HWND dialog) { return FindWindowExA(dialog, nullptr, "#32770", nullptr); }
+
+}  // namespace
+
+// ---- references that name a class, or carry a tail ----
+
+TEST_F(RunMacro, ClassReferences) {
+    RegisterThree(m_registry, true);
+    struct Row {
+        const char* label;
+        std::string reference;
+        HRESULT hr;
+        std::string command, clsid;
+        DWORD flags;
+        std::string tail;
+    } rows[] = {
+        {"ProgID", CommandB.progId, S_OK, CommandB.progId, CommandB.clsid, CommandB.flags,
+         "(unchanged)"},
+        {"ProgID with quoted arguments", std::string(CommandB.progId) + " \"-x 1\"", S_OK,
+         std::string(CommandB.progId) + "\"-x 1", CommandB.clsid, CommandB.flags, ""},
+        {"CLSID text", CommandC.clsid, S_OK, CommandC.clsid, CommandC.clsid, CommandC.flags,
+         "(unchanged)"},
+        {"tail: read as a CLSID text, flags not written",
+         std::string(CommandA.clsid) + " \"mid\" the tail", S_OK,
+         std::string(CommandA.clsid) + "\"mid\"the tail", CommandA.clsid, Untouched, "the tail"},
+        {"tail with a target that is no CLSID", "Acme.Thing \"m\" t", CO_E_CLASSSTRING,
+         "Acme.Thing\"m\"t", NullClsid, Untouched, "t"},
+        {"tail with a class text of 2048", std::string(CommandA.clsid) + " \"" +
+         std::string(2048, 'm') + "\" t", E_INVALIDARG, "", CommandA.clsid, Untouched, "t"},
+        {"ProgID with a middle of 2048", std::string(CommandB.progId) + " \"" +
+         std::string(2030, 'm') + "\"", E_INVALIDARG, "", CommandB.clsid, CommandB.flags, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const Outcome run = Call(row.reference.c_str(), {});
+        EXPECT_EQ(run.hr, row.hr);
+        EXPECT_EQ(run.cancelled, 0);
+        EXPECT_EQ(run.command, row.command);
+        EXPECT_EQ(run.clsid, row.clsid);
+        EXPECT_EQ(run.flags, row.flags);
+        EXPECT_EQ(run.tail, row.tail);
+    }
+}
+
+TEST_F(RunMacro, ClassWithoutServerGivesTheRegistryError) {
+    RegisterThree(m_registry);
+    const Outcome run = Call(CommandB.progId, {});
+    EXPECT_EQ(run.hr, static_cast<HRESULT>(0x80070002));
+    EXPECT_EQ(run.command, CommandB.progId);
+    EXPECT_EQ(run.clsid, CommandB.clsid);
+    EXPECT_EQ(run.flags, Untouched);
+}
+
+// ---- references that name a file ----
+
+TEST_F(RunMacro, FileReferences) {
+    RegisterThree(m_registry);
+    Register(m_registry, DialogRibbon);
+    const std::string longProgId(40, 'P');
+    struct Row {
+        const char* label;
+        std::string reference;
+        std::vector<DialogStep> steps;
+        HRESULT hr;
+        int cancelled;
+        std::string command, clsid;
+        DWORD flags;
+    } rows[] = {
+        {"one command", OneCommand(), {}, S_OK, 0, DialogRibbon.progId, DialogRibbon.clsid,
+         DialogRibbon.flags},
+        {"quoted path with arguments", Quoted(OneCommand()) + " -x 1", {}, S_OK, 0,
+         std::string(DialogRibbon.progId) + "\"-x 1", DialogRibbon.clsid, DialogRibbon.flags},
+        {"several, one picked", Quoted(Three()) + " args",
+         {{WindowKind::CommandChoice, SelectItem(CommandC.progId)}}, S_OK, 0,
+         std::string(CommandC.progId) + "\"args", CommandC.clsid, CommandC.flags},
+        {"several, list cancelled", Three(), {{WindowKind::CommandChoice, PressCancel()}}, S_OK,
+         1, "", NullClsid, Untouched},
+        {"no command: the path alone", Quoted(NoCommand()) + " args", {}, S_OK, 0, NoCommand(),
+         NullClsid, Untouched},
+        {"a ProgID of 40 characters is a file", longProgId, {}, S_OK, 0, longProgId, NullClsid,
+         Untouched},
+        {"no command, reference of 2048", Quoted(NoCommand()) + std::string(2048, 'a'), {},
+         E_INVALIDARG, 0, "", NullClsid, Untouched},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const Outcome run = Call(row.reference.c_str(), std::move(row.steps));
+        EXPECT_EQ(run.hr, row.hr);
+        EXPECT_EQ(run.cancelled, row.cancelled);
+        EXPECT_EQ(run.command, row.command);
+        EXPECT_EQ(run.clsid, row.clsid);
+        EXPECT_EQ(run.flags, row.flags);
+    }
+}
+
+TEST_F(RunMacro, FileWhoseInspectionFailsWarns) {
+    const Outcome run = Call(Three().c_str(), {{WindowKind::MessageBox, PressOk()}});
+    EXPECT_EQ(run.hr, REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(run.cancelled, 0);
+    EXPECT_EQ(run.command, "");
+    EXPECT_EQ(run.clsid, NullClsid);
+    EXPECT_EQ(run.flags, Untouched);
+    ASSERT_EQ(m_seen.size(), 1u);
+    EXPECT_EQ(m_seen[0].text, "The classes of this macro file are not registered, and the "
+                              "file cannot register them itself.");
+}
+
+TEST_F(RunMacro, ChosenProgIdWithoutClassWarnsWithString13) {
+    // The application's branch names a ProgID that nothing resolves.
+    TestApplication application(m_engine);
+    m_registry.SetString(HKEY_LOCAL_MACHINE,
+                         test_application::Branch() + "\\CLSID\\" + DialogRibbon.clsid +
+                             "\\ProgID",
+                         "", "QuenzelTest.BranchOnly");
+    const Outcome run = Call(OneCommand().c_str(), {{WindowKind::MessageBox, PressOk()}});
+    EXPECT_EQ(run.hr, CO_E_CLASSSTRING);
+    EXPECT_EQ(run.command, "");
+    ASSERT_EQ(m_seen.size(), 1u);
+    EXPECT_EQ(m_seen[0].text, "The macro command QuenzelTest.BranchOnly is not registered.");
+}
+
+// ---- the browse ----
+
+TEST_F(RunMacro, BrowseShowsTheFiltersAndTakesAFileWithOneCommand) {
+    Register(m_registry, DialogRibbon);
+    for (const char* reference : {static_cast<const char*>(nullptr), "", "   ", " \""}) {
+        SCOPED_TRACE(reference ? reference : "(null)");
+        const Outcome run = Call(reference, {{WindowKind::OpenFile, TypeFileName(OneCommand())}});
+        EXPECT_EQ(run.hr, S_OK);
+        EXPECT_EQ(run.cancelled, 0);
+        EXPECT_EQ(run.command, DialogRibbon.progId);
+        EXPECT_EQ(run.clsid, DialogRibbon.clsid);
+        EXPECT_EQ(run.flags, DialogRibbon.flags);
+        ASSERT_EQ(m_seen.size(), 1u);
+        EXPECT_EQ(m_seen[0].caption, "Run Macro");
+        EXPECT_EQ(m_seen[0].filters,
+                  (std::vector<std::string>{"Macro servers (*.exe;*.dll;*.ocx)",
+                                            "All files (*.*)"}));
+    }
+}
+
+TEST_F(RunMacro, BrowsePicksOneOfSeveral) {
+    RegisterThree(m_registry);
+    const Outcome run = Call(nullptr, {{WindowKind::OpenFile, TypeFileName(Three())},
+                                   {WindowKind::CommandChoice, AndAwaitClose(SelectItem(CommandB.progId))}});
+    EXPECT_EQ(run.hr, S_OK);
+    EXPECT_EQ(run.command, CommandB.progId);
+    EXPECT_EQ(run.clsid, CommandB.clsid);
+    EXPECT_EQ(run.flags, CommandB.flags);
+}
+
+TEST_F(RunMacro, BrowseStaysOpenWhenTheListIsCancelledAndInspectsAfresh) {
+    RegisterThree(m_registry);
+    const Outcome run = Call(nullptr, {{WindowKind::OpenFile, TypeFileName(Three())},
+                                   {WindowKind::CommandChoice, PressCancel()},
+                                   {WindowKind::OpenFile, TypeFileName(Three())},
+                                   {WindowKind::CommandChoice, AndAwaitClose(DoubleClickItem(CommandC.progId))}});
+    EXPECT_EQ(run.hr, S_OK);
+    EXPECT_EQ(run.cancelled, 0);
+    EXPECT_EQ(run.command, CommandC.progId);
+    EXPECT_EQ(run.clsid, CommandC.clsid);
+    EXPECT_EQ(run.flags, CommandC.flags);
+    ASSERT_EQ(m_seen.size(), 4u);
+    EXPECT_EQ(m_seen[3].items, m_seen[1].items);
+    EXPECT_EQ(m_seen[3].items.size(), 3u);
+}
+
+TEST_F(RunMacro, BrowseStaysOpenWhenTheInspectionFails) {
+    Register(m_registry, DialogRibbon);
+    const Outcome run = Call(nullptr, {{WindowKind::OpenFile, TypeFileName(Three())},
+                                   {WindowKind::MessageBox, PressOk()},
+                                   {WindowKind::OpenFile, TypeFileName(OneCommand())}});
+    EXPECT_EQ(run.hr, S_OK);
+    EXPECT_EQ(run.command, DialogRibbon.progId);
+    ASSERT_EQ(m_seen.size(), 3u);
+    EXPECT_EQ(m_seen[1].text, "The classes of this macro file are not registered, and the "
+                              "file cannot register them itself.");
+}
+
+TEST_F(RunMacro, BrowseOfAFileWithoutCommandsGivesItsQuotedPath) {
+    const Outcome run = Call(nullptr, {{WindowKind::OpenFile, TypeFileName(NoCommand())}});
+    EXPECT_EQ(run.hr, S_OK);
+    EXPECT_EQ(run.cancelled, 0);
+    EXPECT_EQ(run.command, Quoted(NoCommand()));
+    EXPECT_EQ(run.clsid, NullClsid);
+    EXPECT_EQ(run.flags, 0u);
+}
+
+TEST_F(RunMacro, BrowseCancelled) {
+    const Outcome run = Call(nullptr, {{WindowKind::OpenFile, PressCancel()}});
+    EXPECT_EQ(run.hr, S_OK);
+    EXPECT_EQ(run.cancelled, 1);
+    EXPECT_EQ(run.command, "");
+    EXPECT_EQ(run.clsid, NullClsid);
+    EXPECT_EQ(run.flags, Untouched);
+}
+
+TEST_F(RunMacro, BrowseWhoseDialogFails) {
+    ReturnFault open(m_library.module, "GetOpenFileNameA", 1, FALSE);
+    ReturnFault error(m_library.module, "CommDlgExtendedError", 0, CDERR_INITIALIZATION);
+    const Outcome run = Call(nullptr, {});
+    EXPECT_EQ(run.hr, E_FAIL);
+    EXPECT_EQ(run.cancelled, 1);
+    EXPECT_EQ(run.command, "");
+    EXPECT_EQ(run.clsid, NullClsid);
+    EXPECT_EQ(run.flags, Untouched);
+    EXPECT_EQ(open.Hits(), 1);
+}
+
+TEST_F(RunMacro, BrowseWithoutItsTextsFailsBeforeAnyDialog) {
+    ReturnFault load(m_library.module, "LoadStringW", 4, 0);
+    const Outcome run = Call(nullptr, {});
+    EXPECT_EQ(run.hr, E_FAIL);
+    EXPECT_EQ(run.cancelled, 0);
+    EXPECT_EQ(run.command, "");
+    EXPECT_EQ(run.flags, Untouched);
+}
+
+TEST_F(RunMacro, BrowseStartsInTheMacroDirectory) {
+    // A bare file name is found in the folder the dialog starts in.
+    TestRegistry registry;
+    registry.RegisterProgId(test_application::ProgId, test_application::Clsid);
+    registry.SetString(HKEY_CURRENT_USER,
+                       std::string("SOFTWARE\\Veldastrom\\Applications\\") +
+                           test_application::ProgId + "\\PrefSets\\Options-FileLocations",
+                       "Macros", Fixture(""));
+    Register(m_registry, DialogRibbon);
+    const GUID application = GuidFromText(test_application::Clsid);
+    const Outcome run =
+        Call(nullptr, {{WindowKind::OpenFile, TypeFileName("dialog-ribbon.dll")}}, nullptr,
+             &application);
+    EXPECT_EQ(run.hr, S_OK);
+    EXPECT_EQ(run.command, DialogRibbon.progId);
+}
+
+namespace {
+int g_helpCommands = 0;
+LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && wParam == 0xE146 && lParam == 0)
+        ++g_helpCommands;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+}  // namespace
+
+TEST_F(RunMacro, HelpInTheDialogReachesTheOwner) {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = OwnerProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "QuenzelTestOwner";
+    RegisterClassA(&windowClass);
+    HWND owner = CreateWindowA("QuenzelTestOwner", "Host", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                               nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_TRUE(owner);
+    g_helpCommands = 0;
+    // Wine's dialog neither handles its Help button nor tells the hook about
+    // it; Windows sends the hook CDN_HELP. So the hook gets both forms of the
+    // request here as the system would send them, then the user cancels.
+    const DialogAction askForHelp = [](HWND dialog) {
+        HWND hook = HookWindow(dialog);
+        SendMessageA(hook, WM_COMMAND, MAKEWPARAM(1038, BN_CLICKED), 0);
+        NMHDR header = {dialog, 0, static_cast<UINT>(CDN_HELP)};
+        SendMessageA(hook, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+        // Not a help request: nothing is forwarded.
+        SendMessageA(hook, WM_COMMAND, MAKEWPARAM(1039, BN_CLICKED), 0);
+    };
+    const Outcome run =
+        Call(nullptr, {{WindowKind::OpenFile, Sequence({askForHelp, PressCancel()})}}, owner);
+    DestroyWindow(owner);
+    EXPECT_EQ(run.hr, S_OK);
+    EXPECT_EQ(run.cancelled, 1);
+    EXPECT_EQ(g_helpCommands, 2);
+}
+
+TEST_F(RunMacro, OutOfMemory) {
+    AllocationFault fault(m_library.module, 1);
+    const Outcome run = Call(CommandB.progId, {});
+    EXPECT_EQ(run.hr, E_OUTOFMEMORY);
+    EXPECT_EQ(run.cancelled, 0);
+    EXPECT_EQ(run.command, "");
+}
+
+// ---- a server whose registration outlasts the wait ----
+
+namespace {
+std::string PendingServer() { return ProgramFolder() + "fixtures\\selection\\pending.exe"; }
+}  // namespace
+
+TEST_F(RunMacro, RegistrationStillRunningAbortsWithString12) {
+    // The server's registration process is started for real; the wait for
+    // it is what runs out.
+    ReturnFault wait(m_library.module, "WaitForSingleObject", 2, WAIT_TIMEOUT);
+    const Outcome run = Call(PendingServer().c_str(), {{WindowKind::MessageBox, PressOk()}});
+    EXPECT_EQ(run.hr, E_ABORT);
+    EXPECT_EQ(run.cancelled, 0);
+    EXPECT_EQ(run.command, "");
+    EXPECT_EQ(run.clsid, NullClsid);
+    EXPECT_EQ(run.flags, Untouched);
+    EXPECT_EQ(wait.Hits(), 1);
+    ASSERT_EQ(m_seen.size(), 1u);
+    EXPECT_EQ(m_seen[0].text,
+              "The macro server is still registering itself. Wait a moment and choose it again.");
+}
+
+TEST_F(RunMacro, BrowseStaysOpenWhileTheServerIsStillRegistering) {
+    ReturnFault wait(m_library.module, "WaitForSingleObject", 2, WAIT_TIMEOUT);
+    const Outcome run = Call(nullptr, {{WindowKind::OpenFile, TypeFileName(PendingServer())},
+                                       {WindowKind::MessageBox, PressOk()},
+                                       {WindowKind::OpenFile, PressCancel()}});
+    EXPECT_EQ(run.hr, S_OK);
+    EXPECT_EQ(run.cancelled, 1);
+    EXPECT_EQ(run.command, "");
+    ASSERT_EQ(m_seen.size(), 3u);
+    EXPECT_EQ(m_seen[1].text,
+              "The macro server is still registering itself. Wait a moment and choose it again.");
+}
+
+TEST_F(RunMacro, HelpWithoutOwnerIsNotForwarded) {
+    LRESULT answers[2] = {-1, -1};
+    const DialogAction askForHelp = [&answers](HWND dialog) {
+        HWND hook = HookWindow(dialog);
+        answers[0] = SendMessageA(hook, WM_COMMAND, MAKEWPARAM(1038, BN_CLICKED), 0);
+        NMHDR header = {dialog, 0, static_cast<UINT>(CDN_HELP)};
+        answers[1] = SendMessageA(hook, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+    };
+    const Outcome run = Call(nullptr, {{WindowKind::OpenFile, Sequence({askForHelp, PressCancel()})}});
+    EXPECT_EQ(run.cancelled, 1);
+    EXPECT_EQ(answers[0], 0);
+    EXPECT_EQ(answers[1], 0);
+}
