@@ -1,0 +1,181 @@
+// The command records of a macro server's string table.
+#include "CommandRecord.h"
+
+#include "Handles.h"
+#include "LocaleResource.h"
+#include "ModuleState.h"
+
+#include <mbctype.h>
+#include <mbstring.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char Separators[] = ";,";
+
+// Copies length bytes of text, at most RecordFieldSize - 1 of them.
+void CopyField(char* out, const char* text, size_t length) {
+    if (length > RecordFieldSize - 1)
+        length = RecordFieldSize - 1;
+    memcpy(out, text, length);
+    out[length] = '\0';
+}
+
+// True when no character of field is a letter. The walk goes by characters
+// of the runtime's multibyte code page; a lead byte at the very end counts
+// as a character of its own.
+bool IsNumber(const char* field) {
+    const auto* at = reinterpret_cast<const unsigned char*>(field);
+    while (*at) {
+        unsigned int character = *at;
+        if (_ismbblead(at[0]) && at[1]) {
+            character = (at[0] << 8) | at[1];
+            at += 2;
+        } else {
+            at += 1;
+        }
+        if (_ismbcalpha(character) && !_ismbcspace(character))
+            return false;
+    }
+    return true;
+}
+
+// A status or tooltip field: a string ID, 0 or none meaning the default, or
+// a text of its own.
+void Classify(const char* field, LONG* id, char* text, LONG defaultId, LONG inlineId) {
+    if (IsNumber(field)) {
+        int value = 0;
+        if (sscanf(field, "%d", &value) != 1)
+            value = 0;
+        *id = value ? value : defaultId;
+    } else {
+        CopyField(text, field, strlen(field));
+        *id = inlineId;
+    }
+}
+
+// Splits a matching record after its command name (rest: the text after the
+// first separator) into fields 1 to 4.
+int SplitRecord(char* rest, char* resourceFile, LONG* statusId, LONG* tooltipId, char* statusText,
+                char* tooltipText, LONG* colour) {
+    int result = 0;
+    const size_t q = strcspn(rest, Separators);
+    if (q != 0) {
+        CopyField(resourceFile, rest, q);
+        result = static_cast<int>(q);
+        rest += rest[q] ? q + 1 : q;
+    } else if (!*rest) {
+        return result;
+    } else {
+        ++rest;
+    }
+
+    const size_t r = strcspn(rest, Separators);
+    if (r == 0 && !*rest)
+        return result;
+    const char* status = "";
+    char* tail = nullptr;
+    if (r == 0) {
+        tail = rest + 1;
+    } else {
+        status = rest;
+        tail = rest[r] ? rest + r + 1 : rest + r;
+        rest[r] = '\0';
+    }
+
+    const size_t s = strcspn(tail, Separators);
+    const char* tooltip = "";
+    const char* colourText = "";
+    if (s != 0) {
+        tooltip = tail;
+        if (tail[s]) {
+            colourText = tail + s + 1;
+            tail[s] = '\0';
+        }
+    } else if (*tail) {
+        colourText = tail + 1;
+    }
+
+    if (*status)
+        Classify(status, statusId, statusText, DefaultStatusId, InlineStatusText);
+    if (*tooltip)
+        Classify(tooltip, tooltipId, tooltipText, DefaultTooltipId, InlineTooltipText);
+    *colour = ParseColour(colourText);
+    return result;
+}
+
+// The three strings that follow a resource-file block's name at id.
+void ReadBlock(HMODULE module, UINT id, LONG* statusId, LONG* tooltipId, char* statusText,
+               char* tooltipText, LONG* colour) {
+    char text[RecordTextSize];
+    if (LoadStringA(module, id + 1, text, RecordTextSize) > 0 && text[0])
+        Classify(text, statusId, statusText, DefaultStatusId, InlineStatusText);
+    if (LoadStringA(module, id + 2, text, RecordTextSize) > 0 && text[0])
+        Classify(text, tooltipId, tooltipText, DefaultTooltipId, InlineTooltipText);
+    if (LoadStringA(module, id + 3, text, RecordTextSize) > 0)
+        *colour = ParseColour(text);
+}
+
+}  // namespace
+
+int FindCommandRecord(HMODULE module, const char* commandName, char* resourceFile, LONG* statusId,
+                      LONG* tooltipId, char* statusText, char* tooltipText, LONG* colour) {
+    *colour = -1;
+    if (!module)
+        return 0;
+    char text[RecordTextSize];
+    for (UINT id = 1;; ++id) {
+        if (LoadStringA(module, id, text, RecordTextSize) <= 0)
+            return 0;
+        const size_t p = strcspn(text, Separators);
+        if (text[p]) {
+            text[p] = '\0';
+            if (lstrcmpiA(text, commandName) != 0)
+                continue;
+            return SplitRecord(text + p + 1, resourceFile, statusId, tooltipId, statusText,
+                               tooltipText, colour);
+        }
+        // Only a name that attaches is a block; a plain text is passed over.
+        ModuleHandle attached(AttachLocaleResDLL(LibraryModule, text, 3, 0, 0));
+        if (!attached)
+            continue;
+        attached.reset();
+        CopyField(resourceFile, text, p);
+        ReadBlock(module, id, statusId, tooltipId, statusText, tooltipText, colour);
+        return static_cast<int>(p);
+    }
+}
+
+LONG ParseColour(const char* text) {
+    if (!*text)
+        return -1;
+    char lower[RecordTextSize];
+    lstrcpynA(lower, text, RecordTextSize);
+    _mbslwr(reinterpret_cast<unsigned char*>(lower));
+
+    // A text of white space only holds no number: no colour. The same holds
+    // for an rgb( component below, which then reads as 0.
+    if (!strstr(lower, "rgb(")) {
+        unsigned int value = 0;
+        if (sscanf(lower, "%X", &value) != 1)
+            return -1;
+        return static_cast<LONG>(value);
+    }
+
+    const char* rest = strchr(lower, '(') + 1;
+    long components[3] = {0, 0, 0};
+    for (long& component : components) {
+        const size_t p = strcspn(rest, ",)");
+        if (p == 0)
+            continue;
+        char number[RecordTextSize];
+        lstrcpynA(number, rest, static_cast<int>(p) + 1);
+        if (sscanf(number, "%ld", &component) != 1)
+            component = 0;
+        rest += rest[p] ? p + 1 : p;
+    }
+    return static_cast<LONG>(((components[2] & 0xFF) << 16) | ((components[1] & 0xFF) << 8) |
+                             (components[0] & 0xFF));
+}
