@@ -89,9 +89,10 @@ TEST_P(Parse, Pieces) {
     }
     EXPECT_EQ(std::string(buffer), row.buffer);
     EXPECT_EQ(capacity, row.capacityOut);
-    if (!row.browses)
+    if (!row.browses) {
         EXPECT_EQ(Ansi(ComposeCommandText(pieces.target, pieces.middle, pieces.tail)),
                   row.command);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(References, Parse, testing::ValuesIn(Rows),
@@ -127,8 +128,9 @@ TEST(Parse, TailCapacityCountsTheBytesOfADoubleByteCodePage) {
         ASSERT_TRUE(ParseMacroReference(reference, pieces, buffer, &capacity));
         EXPECT_EQ(pieces.tail.Length(), 2);
         EXPECT_EQ(capacity, 0);
-        if (c.written)
+        if (c.written) {
             EXPECT_STREQ(buffer, static_cast<const char*>(pieces.tail));
+        }
         // Never a byte past the capacity.
         for (int i = c.written ? 5 : 0; i < static_cast<int>(sizeof buffer); ++i)
             EXPECT_EQ(buffer[i], '#') << "capacity " << c.capacity << " byte " << i;
