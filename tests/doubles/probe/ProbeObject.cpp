@@ -167,19 +167,16 @@ bool ParseAnswer(const std::string& text, long* answer) {
     return true;
 }
 
-class ProbeObject final : public IDispatch {
+// IUnknown of an object with one interface, deleted with its last reference.
+template <class Interface, const IID& InterfaceId>
+class SingleInterface : public Interface {
 public:
-    ProbeObject() { ProbeServerLock(); }
-    ~ProbeObject() {
-        Log("Destroyed", 0, 0, nullptr, 0, S_OK, "");
-        ProbeServerUnlock();
-    }
-
+    virtual ~SingleInterface() = default;
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out)
             return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDispatch) {
-            *out = static_cast<IDispatch*>(this);
+        if (iid == IID_IUnknown || iid == InterfaceId) {
+            *out = static_cast<Interface*>(this);
             AddRef();
             return S_OK;
         }
@@ -195,6 +192,19 @@ public:
             delete this;
         return static_cast<ULONG>(refs);
     }
+
+private:
+    LONG m_refs = 1;
+};
+
+class ProbeObject final : public SingleInterface<IDispatch, IID_IDispatch> {
+public:
+    ProbeObject() { ProbeServerLock(); }
+    ~ProbeObject() {
+        Log("Destroyed", 0, 0, nullptr, 0, S_OK, "");
+        ProbeServerUnlock();
+    }
+
 
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
         if (!count)
@@ -422,35 +432,14 @@ private:
         WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     }
 
-    LONG m_refs = 1;
     std::wstring m_server;  // the file "Load" was given
     bool m_loaded = false;
     std::map<std::string, std::string> m_answers;
     std::map<std::string, std::vector<long>> m_parsedAnswers;
 };
 
-class ProbeClassFactory final : public IClassFactory {
+class ProbeClassFactory final : public SingleInterface<IClassFactory, IID_IClassFactory> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *out = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override {
-        return static_cast<ULONG>(InterlockedIncrement(&m_refs));
-    }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG refs = InterlockedDecrement(&m_refs);
-        if (refs == 0)
-            delete this;
-        return static_cast<ULONG>(refs);
-    }
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
         if (!out)
             return E_POINTER;
@@ -471,9 +460,6 @@ public:
             ProbeServerUnlock();
         return S_OK;
     }
-
-private:
-    LONG m_refs = 1;
 };
 
 }  // namespace
