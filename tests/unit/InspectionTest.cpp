@@ -684,3 +684,143 @@ TEST_F(ProbeInspection, LocalServerProbe) {
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front().host, "exe");
 }
+
+namespace {
+
+// A type library whose steps fail on demand, to see the traces of the walk
+// and that every piece is released on the way out.
+struct FakeLibrary;
+FakeLibrary* g_fake = nullptr;
+
+struct FakeInfo final : ITypeInfo {
+    LONG refs = 1;
+    HRESULT attrResult = S_OK;
+    TYPEATTR attr = {};
+    bool attrReleased = false;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+    HRESULT STDMETHODCALLTYPE GetTypeAttr(TYPEATTR** out) override {
+        if (FAILED(attrResult))
+            return attrResult;
+        attr.typekind = TKIND_INTERFACE;  // not a candidate: the walk goes on
+        *out = &attr;
+        return S_OK;
+    }
+    void STDMETHODCALLTYPE ReleaseTypeAttr(TYPEATTR*) override { attrReleased = true; }
+    HRESULT STDMETHODCALLTYPE GetTypeComp(ITypeComp**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetFuncDesc(UINT, FUNCDESC**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetVarDesc(UINT, VARDESC**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetNames(MEMBERID, BSTR*, UINT, UINT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetRefTypeOfImplType(UINT, HREFTYPE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetImplTypeFlags(UINT, INT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(LPOLESTR*, UINT, MEMBERID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(PVOID, MEMBERID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                     UINT*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetDocumentation(MEMBERID, BSTR*, BSTR*, DWORD*, BSTR*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetDllEntry(MEMBERID, INVOKEKIND, BSTR*, BSTR*, WORD*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetRefTypeInfo(HREFTYPE, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE AddressOfMember(MEMBERID, INVOKEKIND, PVOID*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID, PVOID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetMops(MEMBERID, BSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetContainingTypeLib(ITypeLib**, UINT*) override { return E_NOTIMPL; }
+    void STDMETHODCALLTYPE ReleaseFuncDesc(FUNCDESC*) override {}
+    void STDMETHODCALLTYPE ReleaseVarDesc(VARDESC*) override {}
+};
+
+struct FakeLibrary final : ITypeLib {
+    LONG refs = 1;
+    HRESULT libAttrResult = S_OK;
+    HRESULT infoResult = S_OK;
+    UINT failAt = 0;  // the index whose type information fails
+    TLIBATTR attr = {};
+    bool attrReleased = false;
+    FakeInfo info;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+    UINT STDMETHODCALLTYPE GetTypeInfoCount() override { return 3; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, ITypeInfo** out) override {
+        if (index == failAt && FAILED(infoResult))
+            return infoResult;
+        info.AddRef();
+        *out = &info;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoType(UINT, TYPEKIND*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoOfGuid(REFGUID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetLibAttr(TLIBATTR** out) override {
+        if (FAILED(libAttrResult))
+            return libAttrResult;
+        *out = &attr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeComp(ITypeComp**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDocumentation(INT, BSTR*, BSTR*, DWORD*, BSTR*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE IsName(LPOLESTR, ULONG, BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE FindName(LPOLESTR, ULONG, ITypeInfo**, MEMBERID*, USHORT*) override {
+        return E_NOTIMPL;
+    }
+    void STDMETHODCALLTYPE ReleaseTLibAttr(TLIBATTR*) override { attrReleased = true; }
+};
+
+HRESULT WINAPI LoadFakeLibrary(LPCOLESTR, ITypeLib** out) {
+    g_fake->AddRef();
+    *out = g_fake;
+    return S_OK;
+}
+
+}  // namespace
+
+TEST_F(Inspection, FailuresOfTheLibraryAreTracedAndEverythingReleased) {
+    const HRESULT broken = static_cast<HRESULT>(0x80029C4A);
+    const struct {
+        const char* name;
+        HRESULT libAttr, info, typeAttr;
+        int line;
+    } cases[] = {
+        {"library attributes", broken, S_OK, S_OK, 436},
+        {"type information", S_OK, broken, S_OK, 453},
+        {"type attributes", S_OK, S_OK, broken, 458},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_traces.clear();
+        FakeLibrary library;
+        library.libAttrResult = c.libAttr;
+        library.infoResult = c.info;
+        library.failAt = 1;  // index 0 passes, so index 1 fails in mid-walk
+        library.info.attrResult = c.typeAttr;
+        g_fake = &library;
+        Outcome outcome;
+        {
+            ImportPatch load(GetModuleHandleA(nullptr), nullptr, "LoadTypeLib",
+                             reinterpret_cast<const void*>(&LoadFakeLibrary));
+            ASSERT_TRUE(load.Installed());
+            outcome = Inspect("C:\\any\\server.dll", 4);
+        }
+        EXPECT_EQ(outcome.hr, broken);
+        EXPECT_TRUE(outcome.entries.empty());
+        EXPECT_EQ(Traces(), (std::vector<std::string>{Trace(c.line, broken)}));
+        EXPECT_EQ(library.refs, 1) << "the library was not released";
+        EXPECT_EQ(library.info.refs, 1) << "type information was not released";
+        EXPECT_EQ(library.attrReleased, SUCCEEDED(c.libAttr));
+        g_fake = nullptr;
+    }
+}
