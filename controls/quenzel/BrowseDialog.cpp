@@ -138,7 +138,8 @@ HRESULT Browse(HWND owner, const GUID* appClsid, int* cancelled, char* command, 
     // The file holds no command: the host runs it as a program.
     *clsid = GUID_NULL;
     GUserText quoted(QuoteText, 0, -1);
-    quoted.MultiCat(2, file, "\"");
+    quoted += file;
+    quoted += QuoteText;
     HRESULT result = S_OK;
     if (FAILED(PutCommandText(quoted, command)))
         result = E_UNEXPECTED;

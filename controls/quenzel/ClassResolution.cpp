@@ -10,18 +10,11 @@
 
 namespace {
 
-constexpr size_t ClassNameLimit = 40;
-
-// The class of a reference text: its text before the first quote, as a
-// ProgID and then as a CLSID text.
+// The class of a reference text: its text before the first quote.
 bool ClassOfReference(const char* reference, CLSID& clsid) {
     const GUserText text(reference, 0, 0);
     const int quote = text.Find(QuoteText[0], 0);
-    const GUserText name = quote < 0 ? text : text.Left(quote);
-    if (strlen(static_cast<const char*>(name)) >= ClassNameLimit)
-        return false;
-    return SUCCEEDED(QuenzelCLSIDFromProgID(name.Text(), &clsid)) ||
-           SUCCEEDED(CLSIDFromString(name.Text(), &clsid));
+    return ClassOfName(quote < 0 ? text : text.Left(quote), clsid);
 }
 
 // With several classes only the requested one gives flags; a single class
@@ -44,6 +37,15 @@ void StoreFlagsOf(const CommandCatalog& catalog, const CLSID& clsid, DWORD* flag
 }
 
 }  // namespace
+
+bool ClassOfName(const GUserText& name, CLSID& clsid, bool* byProgId) {
+    if (strlen(static_cast<const char*>(name)) >= static_cast<size_t>(CatalogProgIdSize))
+        return false;
+    const bool found = SUCCEEDED(QuenzelCLSIDFromProgID(name.Text(), &clsid));
+    if (byProgId)
+        *byProgId = found;
+    return found || SUCCEEDED(CLSIDFromString(name.Text(), &clsid));
+}
 
 HRESULT ResolveMacroByClass(const char* reference, const CLSID* clsid, DWORD* flags,
                             int allowRegister, DWORD kindMask) {

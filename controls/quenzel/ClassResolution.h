@@ -2,7 +2,14 @@
 // inspected for the class's CommandFlags.
 #pragma once
 
+#include "GUserText.h"
+
 #include <windows.h>
+
+// The class a name of fewer than 40 ANSI characters names: as a ProgID
+// first, else as a CLSID text. False when it names none (or is longer);
+// *byProgId, when given, tells which reading it was.
+bool ClassOfName(const GUserText& name, CLSID& clsid, bool* byProgId = nullptr);
 
 // The class is *clsid unless that is null or GUID_NULL; then the reference
 // text before its first quote, as a ProgID or a CLSID text (a text that is

@@ -2,7 +2,6 @@
 // button image and colour, from the server's string table, its locale
 // resource file, its bitmaps and its type library, with default texts last.
 #include "../../resources/resource.h"
-#include "AppBranch.h"
 #include "ButtonStyle.h"
 #include "CommandRecord.h"
 #include "HostEngine.h"
@@ -119,60 +118,6 @@ GUserText ReferenceTarget(const char* reference) {
     return target;
 }
 
-// The class's registration in the application's branch: its server file,
-// and its ProgID there, which stays available even when the step fails.
-HRESULT BranchRegistration(const CLSID& clsid, char* serverFile, char* branchProgId) {
-    AppRegistryBranch branch;
-    if (!branch.Identified())
-        return E_FAIL;
-    GUserText prefix(L"\\CLSID\\", 0, -1);
-    prefix.MultiCat(2, BracedClsid(clsid).text, L"\\");
-    const GUserText classKey = branch.Key(prefix.Text());
-
-    HRESULT status = S_OK;
-    {
-        RegistryKey key;
-        GUserText local(classKey);
-        local += L"LocalServer32";
-        GUserText inproc(classKey);
-        inproc += L"InprocServer32";
-        LONG error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, local, 0, KEY_QUERY_VALUE, key.put());
-        if (error)
-            error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, inproc, 0, KEY_QUERY_VALUE, key.put());
-        if (error) {
-            status = FoldRegistryError(error);
-        } else {
-            char path[ServerPathSize];
-            DWORD size = ServerPathSize;
-            status = ReadBranchString(key, path, size);
-            if (SUCCEEDED(status))
-                lstrcpynA(serverFile, path, ServerPathSize);
-        }
-    }
-
-    GUserText progIdKey(classKey);
-    progIdKey += L"ProgID";
-    RegistryKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, progIdKey, 0, KEY_QUERY_VALUE, key.put()) ==
-        ERROR_SUCCESS) {
-        DWORD type = REG_NONE;
-        DWORD size = ServerPathSize;
-        const LONG read = RegQueryValueExA(key.get(), nullptr, nullptr, &type,
-                                           reinterpret_cast<BYTE*>(branchProgId), &size);
-        key.reset();
-        // A value stored without its terminator must not run past the buffer.
-        branchProgId[size < ServerPathSize ? size : ServerPathSize - 1] = '\0';
-        if (read) {
-            branchProgId[0] = '\0';
-            if (SUCCEEDED(status))
-                status = FoldRegistryError(read);
-        } else if (type != REG_SZ && SUCCEEDED(status)) {
-            status = E_NOT_A_STRING;
-        }
-    }
-    return status;
-}
-
 // Everything one call works with. The guarded passes over the server module
 // keep their state here, outside their own frames, which a structured
 // exception abandons without running destructors.
@@ -204,6 +149,26 @@ struct Information {
     bool done = false;
 };
 
+// The class's ProgID from the standard registration, else the branch's;
+// the standard lookup's result becomes the status.
+GUserText ProgIdOf(Information& info) {
+    TaskMemory<wchar_t> standard;
+    info.status = ProgIDFromCLSID(info.clsid, standard.put());
+    return SUCCEEDED(info.status) ? GUserText(standard.get(), 0, -1)
+                                  : GUserText(info.branchProgId, 0, 0);
+}
+
+// Loads the server file; false, with the load's error as the status, when
+// it cannot be loaded.
+bool LoadServer(Information& info) {
+    info.server.reset(LoadLibraryA(info.serverFile));
+    if (info.server)
+        return true;
+    info.status = LoadFailure();
+    info.done = true;
+    return false;
+}
+
 void StatusFromServer(Information& info, LONG& id, LONG defaultId, LONG inlineId, UINT stringId,
                       const char* inlineText, bool isStatus) {
     char work[WorkTextSize];
@@ -231,12 +196,8 @@ void StatusFromServer(Information& info, LONG& id, LONG defaultId, LONG inlineId
 
 void ReadServerModule(Information& info) {
     try {
-        info.server.reset(LoadLibraryA(info.serverFile));
-        if (!info.server) {
-            info.status = LoadFailure();
-            info.done = true;
+        if (!LoadServer(info))
             return;
-        }
         int found = FindCommandRecord(info.server.get(), info.progIdText, info.name, &info.statusId,
                                       &info.tooltipId, info.statusText, info.tooltipText,
                                       &info.recordColour);
@@ -270,15 +231,6 @@ void ReadServerModule(Information& info) {
     }
 }
 
-void ReleaseServerModule(Information& info) {
-    try {
-        info.server.reset();
-    } catch (...) {
-        info.status = E_UNEXPECTED;
-        info.done = true;
-    }
-}
-
 // Runs step under the guard and releases the server module under it too;
 // false when the call ends here.
 template <class Step>
@@ -287,7 +239,7 @@ bool WithServerModule(Information& info, Step& step) {
         info.status = E_UNEXPECTED;
         info.done = true;
     }
-    auto release = [&info] { ReleaseServerModule(info); };
+    auto release = [&info] { info.server.reset(); };
     if (!RunGuarded(release)) {
         // The server failed while being released: freeing it again would
         // only run the failing code once more.
@@ -327,30 +279,28 @@ bool ConsultTypeLibrary(Information& info, GUserText* description, DWORD* helpCo
     return true;
 }
 
-int SeparatorIn(const GUserText& description) { return description.Find(DescriptionSeparator, 0); }
-
-GUserText AfterSeparator(const GUserText& description, int at) {
-    return description.Right(description.Length() - at - 2);
+// The status part of a class description: the text after the separator,
+// none without one. The tooltip part: the text before it, or all of it.
+GUserText StatusPart(const GUserText& description) {
+    const int at = description.Find(DescriptionSeparator, 0);
+    return at < 0 ? GUserText() : description.Right(description.Length() - at - 2);
+}
+GUserText TooltipPart(const GUserText& description) {
+    const int at = description.Find(DescriptionSeparator, 0);
+    return at < 0 ? description : description.Left(at);
 }
 
 // The image from the server module once more: styled name and ProgID, or
 // the ProgID alone.
 void RetryImage(Information& info, bool styledFirst) {
-    TaskMemory<wchar_t> standard;
-    info.status = ProgIDFromCLSID(info.clsid, standard.put());
-    const GUserText progId = SUCCEEDED(info.status) ? GUserText(standard.get(), 0, -1)
-                                                     : GUserText(info.branchProgId, 0, 0);
+    const GUserText progId = ProgIdOf(info);
     if (progId.Length() == 0)
         return;
     const char* plain = progId;
     auto step = [&info, plain, styledFirst] {
         try {
-            info.server.reset(LoadLibraryA(info.serverFile));
-            if (!info.server) {
-                info.status = LoadFailure();
-                info.done = true;
+            if (!LoadServer(info))
                 return;
-            }
             LookUpImage(info.out, info.server.get(), styledFirst ? info.styledText : nullptr,
                         plain, QUENZEL_SOURCE_IMAGE_FROM_SERVER_RETRY);
         } catch (...) {
@@ -371,31 +321,29 @@ HRESULT FromResourceFile(Information& info) {
         return resource ? LoadStringA(resource.get(), AbsoluteId(id), work, WorkTextLimit) : 0;
     };
 
-    if (out.statusWanted) {
-        if (load(info.statusId) > 0) {
-            out.PutStatus(work, QUENZEL_SOURCE_STATUS_FROM_RESOURCE);
-        } else {
-            GUserText description;
-            if (!ConsultTypeLibrary(info, &description, nullptr, nullptr))
-                return info.status;
-            const int at = SeparatorIn(description);
-            if (at >= 0)
-                out.PutStatus(AfterSeparator(description, at),
-                              QUENZEL_SOURCE_STATUS_FROM_TYPE_LIBRARY);
+    // A text of the resource file, else its part of the class description.
+    auto fill = [&](bool wanted, LONG id, bool isStatus) {
+        if (!wanted)
+            return true;
+        if (load(id) > 0) {
+            if (isStatus)
+                out.PutStatus(work, QUENZEL_SOURCE_STATUS_FROM_RESOURCE);
+            else
+                out.PutTooltip(work, QUENZEL_SOURCE_TOOLTIP_FROM_RESOURCE);
+            return true;
         }
-    }
-    if (out.tipWanted) {
-        if (load(info.tooltipId) > 0) {
-            out.PutTooltip(work, QUENZEL_SOURCE_TOOLTIP_FROM_RESOURCE);
-        } else {
-            GUserText description;
-            if (!ConsultTypeLibrary(info, &description, nullptr, nullptr))
-                return info.status;
-            const int at = SeparatorIn(description);
-            out.PutTooltip(at >= 0 ? description.Left(at) : description,
-                           QUENZEL_SOURCE_TOOLTIP_FROM_TYPE_LIBRARY);
-        }
-    }
+        GUserText description;
+        if (!ConsultTypeLibrary(info, &description, nullptr, nullptr))
+            return false;
+        if (isStatus)
+            out.PutStatus(StatusPart(description), QUENZEL_SOURCE_STATUS_FROM_TYPE_LIBRARY);
+        else
+            out.PutTooltip(TooltipPart(description), QUENZEL_SOURCE_TOOLTIP_FROM_TYPE_LIBRARY);
+        return true;
+    };
+    if (!fill(out.statusWanted, info.statusId, true) ||
+        !fill(out.tipWanted, info.tooltipId, false))
+        return info.status;
     if (out.helpWanted && !ConsultTypeLibrary(info, nullptr, out.helpContext, out.helpFile))
         return info.status;
     if (out.imageWanted) {
@@ -414,13 +362,8 @@ HRESULT FromTypeLibrary(Information& info) {
         if (!ConsultTypeLibrary(info, &description, out.helpWanted ? out.helpContext : nullptr,
                                 out.helpWanted ? out.helpFile : nullptr))
             return info.status;
-        const int at = SeparatorIn(description);
-        if (at >= 0) {
-            out.PutStatus(AfterSeparator(description, at), QUENZEL_SOURCE_STATUS_FROM_TYPE_LIBRARY);
-            out.PutTooltip(description.Left(at), QUENZEL_SOURCE_TOOLTIP_FROM_TYPE_LIBRARY);
-        } else {
-            out.PutTooltip(description, QUENZEL_SOURCE_TOOLTIP_FROM_TYPE_LIBRARY);
-        }
+        out.PutStatus(StatusPart(description), QUENZEL_SOURCE_STATUS_FROM_TYPE_LIBRARY);
+        out.PutTooltip(TooltipPart(description), QUENZEL_SOURCE_TOOLTIP_FROM_TYPE_LIBRARY);
     }
     if (out.imageWanted)
         RetryImage(info, false);
@@ -488,7 +431,7 @@ HRESULT ReadMacroInformation(const char* reference, const CLSID* clsid, Outputs 
     if (!hasClass)
         return info.status;
 
-    if (FAILED(BranchRegistration(info.clsid, info.serverFile, info.branchProgId))) {
+    if (FAILED(BranchServerFile(info.clsid, info.serverFile, info.branchProgId))) {
         const HRESULT standard = StandardServerFile(info.clsid, info.serverFile);
         if (FAILED(standard))
             return standard;
@@ -497,12 +440,7 @@ HRESULT ReadMacroInformation(const char* reference, const CLSID* clsid, Outputs 
     int large = 0;
     int colourButtons = 0;
     QueryButtonStyle(&large, &colourButtons);
-    {
-        TaskMemory<wchar_t> standard;
-        info.status = ProgIDFromCLSID(info.clsid, standard.put());
-        info.progId = SUCCEEDED(info.status) ? GUserText(standard.get(), 0, -1)
-                                             : GUserText(info.branchProgId, 0, 0);
-    }
+    info.progId = ProgIdOf(info);
     if (info.progId.Length() == 0)
         return info.status;
     info.styledName = info.progId;

@@ -12,27 +12,17 @@
 
 namespace {
 
-constexpr size_t ClassNameLimit = 40;
-
-size_t AnsiLength(const GUserText& text) { return strlen(static_cast<const char*>(text)); }
-
 // A target of fewer than 40 characters may name a class: a ProgID (the
 // inspection may then register the server) or a CLSID text (it may not).
 bool ResolveAsClass(const MacroReference& pieces, GUID* clsid, DWORD* flags, DWORD kindMask,
                     HRESULT& result) {
-    if (AnsiLength(pieces.target) >= ClassNameLimit)
-        return false;
     // Failed attempts must not leave anything in the caller's CLSID.
     CLSID found = GUID_NULL;
-    int allowRegister = 1;
-    if (FAILED(QuenzelCLSIDFromProgID(pieces.target.Text(), &found))) {
-        found = GUID_NULL;
-        if (FAILED(CLSIDFromString(pieces.target.Text(), &found)))
-            return false;
-        allowRegister = 0;
-    }
+    bool byProgId = false;
+    if (!ClassOfName(pieces.target, found, &byProgId))
+        return false;
     *clsid = found;
-    result = ResolveMacroByClass(nullptr, clsid, flags, allowRegister, kindMask);
+    result = ResolveMacroByClass(nullptr, clsid, flags, byProgId ? 1 : 0, kindMask);
     return true;
 }
 

@@ -27,21 +27,54 @@ GUserText ClassPrefix(const wchar_t* start, const CLSID& clsid) {
     return prefix;
 }
 
+// The class's ProgID key in the branch. A missing key is no failure; a value
+// that cannot be read is (and leaves no ProgID), and so is one that is not
+// REG_SZ (whose text stays).
+HRESULT ReadBranchProgId(const GUserText& prefix, char* progId) {
+    GUserText path(prefix);
+    path += L"ProgID";
+    RegistryKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
+        return S_OK;
+    DWORD type = REG_NONE;
+    DWORD size = ServerPathSize;
+    const LONG read = RegQueryValueExA(key.get(), nullptr, nullptr, &type,
+                                       reinterpret_cast<BYTE*>(progId), &size);
+    key.reset();
+    // A value stored without its terminator must not run past the buffer.
+    progId[size < ServerPathSize ? size : ServerPathSize - 1] = '\0';
+    if (read) {
+        progId[0] = '\0';
+        return FoldRegistryError(read);
+    }
+    return type == REG_SZ ? S_OK : E_NOT_A_STRING;
+}
+
 }  // namespace
 
-HRESULT BranchServerFile(const CLSID& clsid, char* file) {
+HRESULT BranchServerFile(const CLSID& clsid, char* file, char* branchProgId) {
     AppRegistryBranch branch;
     if (!branch.Identified())
         return E_FAIL;
     const GUserText prefix = branch.Key(ClassPrefix(L"\\CLSID\\", clsid).Text());
-    RegistryKey key;
-    if (LONG error = OpenServerKey(HKEY_LOCAL_MACHINE, prefix, key))
-        return FoldRegistryError(error);
-    char path[ServerPathSize];
-    DWORD size = ServerPathSize;
-    const HRESULT status = ReadBranchString(key, path, size);
-    if (SUCCEEDED(status) && file)
-        lstrcpynA(file, path, ServerPathSize);
+    HRESULT status = S_OK;
+    {
+        RegistryKey key;
+        if (LONG error = OpenServerKey(HKEY_LOCAL_MACHINE, prefix, key)) {
+            status = FoldRegistryError(error);
+        } else {
+            char path[ServerPathSize];
+            DWORD size = ServerPathSize;
+            status = ReadBranchString(key, path, size);
+            if (SUCCEEDED(status) && file)
+                lstrcpynA(file, path, ServerPathSize);
+        }
+    }
+    if (branchProgId) {
+        const HRESULT progIdStatus = ReadBranchProgId(prefix, branchProgId);
+        if (SUCCEEDED(status))
+            status = progIdStatus;
+    }
     return status;
 }
 

@@ -12,8 +12,11 @@ constexpr DWORD ServerPathSize = 260;
 HRESULT LocateServerFile(const CLSID& clsid, char* file);
 
 // Its two steps, for the callers that add to the search. The branch step
-// fails with E_FAIL when no application is identified. With followCodeBase,
-// a standard registration that names the runtime loader "mscoree.dll" gives
-// its "CodeBase" instead, without a leading "file:///".
-HRESULT BranchServerFile(const CLSID& clsid, char* file);
+// fails with E_FAIL when no application is identified. Given branchProgId
+// (260 bytes), it also reads the class's ProgID in the branch, which stays
+// there even when the step fails; a ProgID value that cannot be read or is
+// not REG_SZ fails the step, a missing ProgID key does not. With
+// followCodeBase, a standard registration that names the runtime loader
+// "mscoree.dll" gives its "CodeBase" instead, without a leading "file:///".
+HRESULT BranchServerFile(const CLSID& clsid, char* file, char* branchProgId = nullptr);
 HRESULT StandardServerFile(const CLSID& clsid, char* file, bool followCodeBase = false);

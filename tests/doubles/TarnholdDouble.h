@@ -25,7 +25,20 @@ struct TarnholdDouble {
     TarnholdDoubleCallsFunction Calls = nullptr;
     TarnholdDoubleImageNamesFunction ImageNames = nullptr;
 
-    // Loads the double from the test program's folder and keeps it loaded.
+    TarnholdDouble() = default;
+    TarnholdDouble(const TarnholdDouble&) = delete;
+    TarnholdDouble& operator=(const TarnholdDouble&) = delete;
+    // Reset and released again when the test is done with it.
+    ~TarnholdDouble() {
+        if (!module)
+            return;
+        if (Reset)
+            Reset();
+        FreeLibrary(module);
+    }
+
+    // Loads the double from the test program's folder, keeps it loaded for
+    // the object's life and starts it from its reset answers.
     bool Load() {
         module = LoadLibraryA("tarnhold.dll");
         if (!module)
@@ -38,6 +51,9 @@ struct TarnholdDouble {
             reinterpret_cast<void*>(GetProcAddress(module, "TarnholdDoubleCalls")));
         ImageNames = reinterpret_cast<TarnholdDoubleImageNamesFunction>(
             reinterpret_cast<void*>(GetProcAddress(module, "TarnholdDoubleImageNames")));
-        return Answer && Reset && Calls && ImageNames;
+        if (!(Answer && Reset && Calls && ImageNames))
+            return false;
+        Reset();
+        return true;
     }
 };

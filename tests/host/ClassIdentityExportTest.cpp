@@ -20,12 +20,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_library);
         ASSERT_TRUE(m_engine.Load());
-        m_engine.Reset();
         m_registry.RegisterProgId(StandardProgId, StandardClsid);
-    }
-    void TearDown() override {
-        m_engine.Reset();
-        FreeLibrary(m_engine.module);
     }
     std::pair<HRESULT, std::string> Call(const std::wstring& progId) {
         CLSID clsid = GUID_NULL;

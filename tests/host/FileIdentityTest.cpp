@@ -23,11 +23,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_library);
         ASSERT_TRUE(m_engine.Load());
-        m_engine.Reset();
-    }
-    void TearDown() override {
-        m_engine.Reset();
-        FreeLibrary(m_engine.module);
     }
 
     std::pair<HRESULT, std::string> ClsidOf(const std::string& file,

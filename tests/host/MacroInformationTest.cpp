@@ -154,7 +154,6 @@ protected:
         ASSERT_TRUE(m_library);
         ASSERT_NE(m_library.GetMoreMacroInformation, nullptr);
         ASSERT_TRUE(m_engine.Load());
-        m_engine.Reset();
         for (const Command* command : Registered)
             Register(m_registry, *command, *command->server);
         PickControl("none");
@@ -170,8 +169,6 @@ protected:
         SetDllDirectoryA(nullptr);
         SetEnvironmentVariableA("QUENZEL_LARGE_BUTTONS", nullptr);
         SetEnvironmentVariableA("QUENZEL_COLOR_BUTTONS", nullptr);
-        m_engine.Reset();
-        FreeLibrary(m_engine.module);
     }
 
     static void Register(TestRegistry& registry, const Command& command, const std::string& server,

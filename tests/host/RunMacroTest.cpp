@@ -38,11 +38,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_library);
         ASSERT_TRUE(m_engine.Load());
-        m_engine.Reset();
-    }
-    void TearDown() override {
-        m_engine.Reset();
-        FreeLibrary(m_engine.module);
     }
 
     Outcome Call(const char* reference, std::vector<DialogStep> steps, HWND owner = nullptr,

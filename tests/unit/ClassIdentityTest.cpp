@@ -19,12 +19,7 @@ class Identity : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_engine.Load());
-        m_engine.Reset();
         m_class = GuidFromText(ClassText);
-    }
-    void TearDown() override {
-        m_engine.Reset();
-        FreeLibrary(m_engine.module);
     }
 
     struct Answer {

@@ -33,11 +33,6 @@ class Resolution : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_engine.Load());
-        m_engine.Reset();
-    }
-    void TearDown() override {
-        m_engine.Reset();
-        FreeLibrary(m_engine.module);
     }
     std::pair<HRESULT, DWORD> Resolve(const char* reference, const Command* command,
                                       int allowRegister = 1) {

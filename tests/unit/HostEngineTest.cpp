@@ -12,11 +12,6 @@ class HostEngine : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_double.Load());
-        m_double.Reset();
-    }
-    void TearDown() override {
-        m_double.Reset();
-        FreeLibrary(m_double.module);
     }
     TarnholdDouble m_double;
 };
