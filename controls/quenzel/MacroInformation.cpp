@@ -9,6 +9,7 @@
 #include "ModuleState.h"
 #include "ServerFile.h"
 #include "ServerGuard.h"
+#include "TypeLibrary.h"
 #include "quenzel_exports.h"
 
 #include <cstdio>
@@ -259,7 +260,7 @@ bool ConsultTypeLibrary(Information& info, GUserText* description, DWORD* helpCo
     {
         ComPtr<ITypeLib> library;
         const GUserText file(info.serverFile, 0, 0);
-        if (FAILED(LoadTypeLib(file.Text(), library.put())) ||
+        if (FAILED(LoadTypeLibrary(file.Text(), library)) ||
             FAILED(library->GetTypeInfoOfGuid(info.clsid, type.put()))) {
             info.status = S_OK;
             return false;

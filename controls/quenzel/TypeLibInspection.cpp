@@ -3,7 +3,7 @@
 #include "GUserText.h"
 #include "HRerr.h"
 #include "Inspection.h"
-#include "ServerGuard.h"
+#include "TypeLibrary.h"
 #include "quenzel_exports.h"
 
 namespace {
@@ -97,21 +97,6 @@ bool MayUseProbe(const OLECHAR* fileName) {
     GUserText upper(fileName, 0, -1);
     upper.ToUpper(-1);
     return upper.Find(L".EXE", 0) <= 0;
-}
-
-// Wine's loader breaks into the debugger (int 3) on a library that ends
-// early, where Windows fails the load; under the guard that is a failure too.
-HRESULT LoadLibraryOf(const OLECHAR* fileName, ComPtr<ITypeLib>& library) {
-    struct {
-        const OLECHAR* fileName;
-        ITypeLib* library = nullptr;
-        HRESULT hr = TYPE_E_CANTLOADLIBRARY;
-    } load{fileName};
-    auto body = [&load] { load.hr = LoadTypeLib(load.fileName, &load.library); };
-    if (!RunGuarded(body))
-        return TYPE_E_CANTLOADLIBRARY;
-    *library.put() = load.library;
-    return load.hr;
 }
 
 HRESULT Report(HRESULT hr, int line) {
@@ -243,12 +228,12 @@ HRESULT InspectMacroServer(const OLECHAR* fileName, ProgIdList& progIds, int* pe
 
     ComPtr<IDispatch> probe;
     ComPtr<ITypeLib> library;
-    if (FAILED(LoadLibraryOf(fileName, library))) {
+    if (FAILED(LoadTypeLibrary(fileName, library))) {
         if (MayUseProbe(fileName))
             probe = OpenProbeObject(fileName);
         GUserText companion;
         if (!CompanionName(fileName, companion) ||
-            FAILED(LoadLibraryOf(companion.Text(), library)))
+            FAILED(LoadTypeLibrary(companion.Text(), library)))
             return S_OK;
         // The companion only has to be there: the probe object's answers
         // take the place of the walk.

@@ -13,6 +13,8 @@
 #include "TestApplication.h"
 #include "TestPaths.h"
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -734,6 +736,73 @@ TEST_F(MacroInformation, OutOfMemoryIsAResult) {
                 break;
             }
             EXPECT_TRUE(hr == E_OUTOFMEMORY || hr == S_OK) << failFrom << ": " << std::hex << hr;
+        }
+    }
+}
+
+namespace {
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// A copy of present-bare.dll (no code, no string table) with bytes as its
+// embedded type library.
+bool ServerWithTypeLibrary(const std::string& path, const std::string& bytes) {
+    if (!CopyInto(Bare, path))
+        return false;
+    HANDLE update = BeginUpdateResourceA(path.c_str(), FALSE);
+    if (!update)
+        return false;
+    const BOOL put = UpdateResourceA(update, "TYPELIB", MAKEINTRESOURCEA(1),
+                                     MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+                                     const_cast<char*>(bytes.data()),
+                                     static_cast<DWORD>(bytes.size()));
+    return EndUpdateResourceA(update, !put) && put;
+}
+
+}  // namespace
+
+// Wine's reader breaks into the debugger on such a library, where Windows
+// fails the load; either way it is a library that cannot be loaded.
+TEST_F(MacroInformation, DamagedTypeLibraryIsOneThatCannotBeLoaded) {
+    const std::string library = ReadWhole(ProgramFolder() + "fixtures\\macros\\my.tools\\macro.tlb");
+    ASSERT_GT(library.size(), 200u);
+    std::string noise(600, '\0');
+    unsigned seed = 20261222;
+    for (char& byte : noise) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<char>(seed >> 16);
+    }
+    const struct {
+        const char* label;
+        std::string bytes;
+    } cases[] = {
+        {"header only", library.substr(0, 64)},
+        {"cut at a third", library.substr(0, library.size() / 3)},
+        {"cut at half", library.substr(0, library.size() / 2)},
+        {"last byte missing", library.substr(0, library.size() - 1)},
+        {"random bytes", noise},
+        {"random bytes after the signature", "MSFT" + noise},
+    };
+    const Command damaged{"Present.Damaged", "{5E7A0C00-3000-4B7E-9C31-0000000000A1}", nullptr};
+    TempFolder folder;
+    int index = 0;
+    for (const auto& c : cases) {
+        const std::string server = folder / ("damaged" + std::to_string(++index) + ".dll");
+        ASSERT_TRUE(ServerWithTypeLibrary(server, c.bytes)) << c.label;
+        TestRegistry registry;
+        Register(registry, damaged, server);
+        for (bool more : {true, false}) {
+            Request request;
+            request.clsid = damaged.clsid;
+            const Answer answer = Call(request, more);
+            EXPECT_EQ(answer.hr, S_OK) << c.label;
+            EXPECT_EQ(answer.status, DefaultStatus) << c.label;
+            EXPECT_EQ(answer.tip, DefaultTip) << c.label;
+            EXPECT_EQ(answer.helpFile, "") << c.label;
+            EXPECT_EQ(GetModuleHandleA(server.c_str()), nullptr) << c.label;
         }
     }
 }

@@ -1,0 +1,12 @@
+// Loading a server's type library for reading, the one way the library does it.
+#pragma once
+
+#include "Handles.h"
+
+#include <oaidl.h>
+
+// Loads the type library of fileName (a server file with one embedded, or a
+// .tlb). The load runs under the fault guard, since Wine's reader breaks
+// into the debugger on a library that is cut short or damaged, where Windows
+// fails the load; such a library fails the same way.
+HRESULT LoadTypeLibrary(const OLECHAR* fileName, ComPtr<ITypeLib>& library);
