@@ -10,7 +10,7 @@ HRESULT LoadTypeLibrary(const OLECHAR* fileName, ComPtr<ITypeLib>& library) {
         ITypeLib* library = nullptr;
         HRESULT hr = TYPE_E_CANTLOADLIBRARY;
     } load{fileName};
-    auto body = [&load] { load.hr = LoadTypeLib(load.fileName, &load.library); };
+    auto body = [&load] { load.hr = LoadTypeLibEx(load.fileName, REGKIND_NONE, &load.library); };
     if (!RunGuarded(body))
         return TYPE_E_CANTLOADLIBRARY;
     *library.put() = load.library;

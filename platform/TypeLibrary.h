@@ -6,7 +6,8 @@
 #include <oaidl.h>
 
 // Loads the type library of fileName (a server file with one embedded, or a
-// .tlb). The load runs under the fault guard, since Wine's reader breaks
-// into the debugger on a library that is cut short or damaged, where Windows
-// fails the load; such a library fails the same way.
+// .tlb) without registering it: the registry is read, never written. The
+// load runs under the fault guard, since Wine's reader breaks into the
+// debugger on a library that is cut short or damaged, where Windows fails
+// the load; such a library fails the same way.
 HRESULT LoadTypeLibrary(const OLECHAR* fileName, ComPtr<ITypeLib>& library);

@@ -762,6 +762,14 @@ bool ServerWithTypeLibrary(const std::string& path, const std::string& bytes) {
     return EndUpdateResourceA(update, !put) && put;
 }
 
+bool KeyExists(HKEY root, const std::string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
 }  // namespace
 
 // Wine's reader breaks into the debugger on such a library, where Windows
@@ -805,4 +813,30 @@ TEST_F(MacroInformation, DamagedTypeLibraryIsOneThatCannotBeLoaded) {
             EXPECT_EQ(GetModuleHandleA(server.c_str()), nullptr) << c.label;
         }
     }
+}
+
+// LoadTypeLib registers a library named without a full path; the library
+// never writes the registry.
+TEST_F(MacroInformation, TypeLibraryOfABareServerNameIsNotRegistered) {
+    const std::string libraryKey = "TypeLib\\{5E7A0C00-1000-4B7E-9C31-000000000001}";
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, libraryKey.c_str());  // left by an older build
+    // The module loader finds the bare name through the DLL folder (without
+    // a control.dll there, buttons are small and monochrome, as with the
+    // "none" double), the type-library loader in the current folder.
+    TempFolder folder;
+    ASSERT_TRUE(CopyInto(Records, folder / "bare-records.dll"));
+    ASSERT_TRUE(SetDllDirectoryA(folder.Path().c_str()));
+    char previous[MAX_PATH] = {};
+    GetCurrentDirectoryA(sizeof previous, previous);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.Path().c_str()));
+    TestRegistry registry;
+    Register(registry, Inline, "bare-records.dll");
+    Request request;
+    request.clsid = Inline.clsid;
+    const Answer answer = More(request);
+    SetCurrentDirectoryA(previous);
+    EXPECT_EQ(GetModuleHandleA("bare-records.dll"), nullptr);
+    EXPECT_EQ(answer.hr, S_OK);
+    EXPECT_EQ(answer.helpFile, "records.hlp") << "the type library was not read";
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, libraryKey));
 }

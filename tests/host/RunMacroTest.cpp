@@ -4,6 +4,7 @@
 // BSTR or window behind.
 #include <gtest/gtest.h>
 
+#include "../../platform/Handles.h"
 #include "../unit/SelectionFixtures.h"
 #include "Balance.h"
 #include "DialogDriver.h"
@@ -431,4 +432,31 @@ TEST_F(RunMacro, HelpWithoutOwnerIsNotForwarded) {
     EXPECT_EQ(run.cancelled, 1);
     EXPECT_EQ(answers[0], 0);
     EXPECT_EQ(answers[1], 0);
+}
+
+// The type library of a server named without a full path is read, not
+// registered.
+TEST_F(RunMacro, RelativeFileNameRegistersNoTypeLibrary) {
+    ComPtr<ITypeLib> library;
+    ASSERT_EQ(LoadTypeLibEx(Wide(OneCommand()).c_str(), REGKIND_NONE, library.put()), S_OK);
+    TLIBATTR* attr = nullptr;
+    ASSERT_EQ(library->GetLibAttr(&attr), S_OK);
+    const std::string libraryKey = "TypeLib\\" + BracedGuid(attr->guid);
+    library->ReleaseTLibAttr(attr);
+    library.reset();
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, libraryKey.c_str());  // left by an older build
+
+    Register(m_registry, DialogRibbon);
+    char previous[MAX_PATH] = {};
+    GetCurrentDirectoryA(sizeof previous, previous);
+    ASSERT_TRUE(SetCurrentDirectoryA(Fixture("").c_str()));
+    const Outcome run = Call("dialog-ribbon.dll", {});
+    SetCurrentDirectoryA(previous);
+    EXPECT_EQ(run.hr, S_OK);
+    EXPECT_EQ(run.command, DialogRibbon.progId);
+    HKEY key = nullptr;
+    EXPECT_NE(RegOpenKeyExA(HKEY_CLASSES_ROOT, libraryKey.c_str(), 0, KEY_QUERY_VALUE, &key),
+              ERROR_SUCCESS);
+    if (key)
+        RegCloseKey(key);
 }

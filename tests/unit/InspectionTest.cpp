@@ -780,7 +780,7 @@ struct FakeLibrary final : ITypeLib {
     void STDMETHODCALLTYPE ReleaseTLibAttr(TLIBATTR*) override { attrReleased = true; }
 };
 
-HRESULT WINAPI LoadFakeLibrary(LPCOLESTR, ITypeLib** out) {
+HRESULT WINAPI LoadFakeLibrary(LPCOLESTR, REGKIND, ITypeLib** out) {
     g_fake->AddRef();
     *out = g_fake;
     return S_OK;
@@ -810,7 +810,7 @@ TEST_F(Inspection, FailuresOfTheLibraryAreTracedAndEverythingReleased) {
         g_fake = &library;
         Outcome outcome;
         {
-            ImportPatch load(GetModuleHandleA(nullptr), nullptr, "LoadTypeLib",
+            ImportPatch load(GetModuleHandleA(nullptr), nullptr, "LoadTypeLibEx",
                              reinterpret_cast<const void*>(&LoadFakeLibrary));
             ASSERT_TRUE(load.Installed());
             outcome = Inspect("C:\\any\\server.dll", 4);
