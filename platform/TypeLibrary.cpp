@@ -2,8 +2,23 @@
 
 #include "ServerGuard.h"
 
+namespace {
+
+// Wine's reader overflows its own stack on a missing name of about 263
+// characters; Windows fails the load.
+bool CanBeAFile(const OLECHAR* fileName) {
+    if (!fileName || !*fileName)
+        return false;
+    const DWORD needed = GetFullPathNameW(fileName, 0, nullptr, nullptr);
+    return needed != 0 && needed <= MAX_PATH;  // needed counts the terminator
+}
+
+}  // namespace
+
 HRESULT LoadTypeLibrary(const OLECHAR* fileName, ComPtr<ITypeLib>& library) {
     library.reset();
+    if (!CanBeAFile(fileName))
+        return TYPE_E_CANTLOADLIBRARY;
     // Lives outside the guarded frame, which a fault abandons.
     struct {
         const OLECHAR* fileName;

@@ -840,3 +840,18 @@ TEST_F(MacroInformation, TypeLibraryOfABareServerNameIsNotRegistered) {
     EXPECT_EQ(answer.helpFile, "records.hlp") << "the type library was not read";
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, libraryKey));
 }
+
+// A name that cannot be a file is never handed to the type-library loader:
+// under Wine it overflows its stack on such a name, and the host spins.
+TEST_F(MacroInformation, NamesTooLongForAFileGiveTheDefaults) {
+    for (size_t length : {259u, 260u, 261u, 300u, 1000u}) {
+        std::string path = "C:\\missing\\";
+        path += std::string(length - path.size() - 4, 'm') + ".dll";
+        ASSERT_EQ(path.size(), length);
+        Request request;
+        request.reference = path.c_str();
+        const Answer answer = More(request);
+        EXPECT_EQ(answer.hr, S_OK) << length;
+        EXPECT_EQ(answer.status, DefaultStatus) << length;
+    }
+}

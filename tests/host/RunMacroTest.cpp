@@ -434,6 +434,19 @@ TEST_F(RunMacro, HelpWithoutOwnerIsNotForwarded) {
     EXPECT_EQ(answers[1], 0);
 }
 
+// Under Wine the type-library loader overflows its stack on a missing name of
+// about 263 characters, and the host spins; such a name is no server file.
+TEST_F(RunMacro, PathsTooLongForAFileHoldNoCommand) {
+    for (size_t length : {259u, 260u, 261u, 263u, 300u, 1000u}) {
+        std::string path = "C:\\missing\\";
+        path += std::string(length - path.size() - 4, 'm') + ".dll";
+        const Outcome run = Call(path.c_str(), {});
+        EXPECT_EQ(run.hr, S_OK) << length;
+        EXPECT_EQ(run.command, path) << length;
+        EXPECT_EQ(run.clsid, NullClsid) << length;
+    }
+}
+
 // The type library of a server named without a full path is read, not
 // registered.
 TEST_F(RunMacro, RelativeFileNameRegistersNoTypeLibrary) {
