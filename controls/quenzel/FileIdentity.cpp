@@ -8,6 +8,9 @@ QUENZEL_EXPORT HRESULT __cdecl QuenzelCLSIDFromFileName(const OLECHAR* fileName,
     // No exception may cross into a host built by another compiler.
     try {
         const GUserText reference(fileName, 0, -1);
+        // A blank name names no file: GetRunMacro would let the user browse.
+        if (!NamesTarget(reference))
+            return E_INVALIDARG;
         int cancelled = 0;
         char command[CommandTextSize];
         command[0] = '\0';

@@ -6,6 +6,7 @@
 #include "CommandRecord.h"
 #include "HostEngine.h"
 #include "LocaleResource.h"
+#include "MacroReference.h"
 #include "ModuleState.h"
 #include "ServerFile.h"
 #include "ServerGuard.h"
@@ -411,8 +412,9 @@ HRESULT ReadMacroInformation(const char* reference, const CLSID* clsid, Outputs 
     } else {
         if (!reference)
             return E_INVALIDARG;
+        // A blank target, or one of only quotes, names no class.
         const GUserText target = ReferenceTarget(reference);
-        if (target.Length()) {
+        if (target.Length() && NamesTarget(target)) {
             HRESULT found = QuenzelCLSIDFromFileName(target.Text(), &info.clsid);
             if (FAILED(found))
                 found = QuenzelCLSIDFromProgID(target.Text(), &info.clsid);

@@ -70,6 +70,18 @@ bool ParseMacroReference(const char* reference, MacroReference& pieces, char* ta
     return pieces.target.Length() > 0;
 }
 
+bool NamesTarget(const char* reference) {
+    if (!reference)
+        return false;
+    GUserText text(reference, 0, 0);
+    // Quotes and white space alone name nothing, wherever the quotes stand.
+    for (int at = text.Find(QuoteText[0], 0); at >= 0; at = text.Find(QuoteText[0], at))
+        text.RemoveAt(at, 1);
+    text.TrimLeadingWhiteSpace();
+    MacroReference pieces;
+    return text.Length() > 0 && ParseMacroReference(reference, pieces, nullptr, nullptr);
+}
+
 GUserText ComposeCommandText(const GUserText& head, const GUserText& middle,
                              const GUserText& tail) {
     GUserText text(head);

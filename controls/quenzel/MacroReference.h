@@ -20,6 +20,10 @@ struct MacroReference {
 bool ParseMacroReference(const char* reference, MacroReference& pieces, char* tailBuffer,
                          int* tailCapacity);
 
+// False for a reference that holds nothing but quotes and white space, or on
+// which GetRunMacro would browse. May throw GMemoryException.
+bool NamesTarget(const char* reference);
+
 // head, then a quote and middle when middle is not empty, then a quote and
 // tail when tail is not empty as well.
 GUserText ComposeCommandText(const GUserText& head, const GUserText& middle,

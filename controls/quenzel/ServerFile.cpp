@@ -2,6 +2,7 @@
 #include "ServerFile.h"
 
 #include "AppBranch.h"
+#include "MacroReference.h"
 #include "ModuleState.h"
 #include "quenzel_exports.h"
 
@@ -125,12 +126,16 @@ QUENZEL_EXPORT HRESULT __cdecl GetFileNameGivenProgID(const char* text, char* fi
         const GUserText reference(text, 0, 0);
         if (fileName)
             fileName[0] = '\0';
-        // A text that names nothing still runs the search, for what the
-        // failed attempts left in clsid.
-        if (reference.Length() > 0 &&
-            FAILED(QuenzelCLSIDFromFileName(reference.Text(), &clsid)) &&
-            FAILED(QuenzelCLSIDFromProgID(reference.Text(), &clsid)))
-            CLSIDFromString(reference.Text(), &clsid);
+        if (reference.Length() > 0) {
+            // A blank text names nothing, and no dialog may open for it.
+            if (!NamesTarget(text))
+                return E_INVALIDARG;
+            // A text that names nothing still runs the search, for what the
+            // failed attempts left in clsid.
+            if (FAILED(QuenzelCLSIDFromFileName(reference.Text(), &clsid)) &&
+                FAILED(QuenzelCLSIDFromProgID(reference.Text(), &clsid)))
+                CLSIDFromString(reference.Text(), &clsid);
+        }
         return LocateServerFile(clsid, fileName);
     } catch (const GMemoryException&) {
         return E_OUTOFMEMORY;

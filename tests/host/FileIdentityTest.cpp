@@ -119,3 +119,18 @@ TEST_F(FileIdentity, OutOfMemoryNeverLeavesTheExports) {
     CLSID clsid = GUID_NULL;
     EXPECT_EQ(m_library.QuenzelCLSIDFromFileName(Wide(Three()).c_str(), &clsid), E_OUTOFMEMORY);
 }
+
+// Blank names name no file and no class: no dialog opens, whatever a user
+// would have picked in it.
+TEST_F(FileIdentity, BlankNamesAreRefusedWithoutADialog) {
+    for (const char* name : {"", "   ", "\"", " \"  \"", "\t"})
+        EXPECT_EQ(ClsidOf(name).first, E_INVALIDARG) << "[" << name << "]";
+    for (const char* text : {"   ", "\"", "\"\"", " \" "}) {
+        const int windowsBefore = ProcessWindows();
+        DialogDriver noWindows({});
+        EXPECT_EQ(ServerOf(text), std::make_pair(E_INVALIDARG, std::string())) << "[" << text << "]";
+        noWindows.Finish();
+        EXPECT_EQ(noWindows.Failures(), std::vector<std::string>{});
+        EXPECT_EQ(ProcessWindows(), windowsBefore);
+    }
+}

@@ -841,6 +841,21 @@ TEST_F(MacroInformation, TypeLibraryOfABareServerNameIsNotRegistered) {
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, libraryKey));
 }
 
+// Such a reference names no class, and no window opens for it.
+TEST_F(MacroInformation, BlankReferencesNameNoClass) {
+    for (const char* reference : {"   ", "\"", "\"   \"", " \" ", "\"\" \"\"", "\t"}) {
+        for (bool more : {true, false}) {
+            Request request;
+            request.reference = reference;
+            const Answer answer = Call(request, more);
+            EXPECT_EQ(answer.hr, S_OK) << "[" << reference << "]";
+            EXPECT_EQ(answer.status, DefaultStatus) << "[" << reference << "]";
+            EXPECT_EQ(answer.tip, DefaultTip) << "[" << reference << "]";
+            EXPECT_EQ(answer.image, nullptr) << "[" << reference << "]";
+        }
+    }
+}
+
 // A name that cannot be a file is never handed to the type-library loader:
 // under Wine it overflows its stack on such a name, and the host spins.
 TEST_F(MacroInformation, NamesTooLongForAFileGiveTheDefaults) {
