@@ -41,7 +41,11 @@ void StoreFlagsOf(const CommandCatalog& catalog, const CLSID& clsid, DWORD* flag
 bool ClassOfName(const GUserText& name, CLSID& clsid, bool* byProgId) {
     if (strlen(static_cast<const char*>(name)) >= static_cast<size_t>(CatalogProgIdSize))
         return false;
-    const bool found = SUCCEEDED(QuenzelCLSIDFromProgID(name.Text(), &clsid));
+    const HRESULT byName = QuenzelCLSIDFromProgID(name.Text(), &clsid);
+    // Out of memory says nothing about the name: it is not a file path then.
+    if (byName == E_OUTOFMEMORY)
+        throw GMemoryException();
+    const bool found = SUCCEEDED(byName);
     if (byProgId)
         *byProgId = found;
     return found || SUCCEEDED(CLSIDFromString(name.Text(), &clsid));

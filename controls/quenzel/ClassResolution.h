@@ -8,7 +8,8 @@
 
 // The class a name of fewer than 40 ANSI characters names: as a ProgID
 // first, else as a CLSID text. False when it names none (or is longer);
-// *byProgId, when given, tells which reading it was.
+// *byProgId, when given, tells which reading it was. Throws GMemoryException
+// when the ProgID lookup runs out of memory.
 bool ClassOfName(const GUserText& name, CLSID& clsid, bool* byProgId = nullptr);
 
 // The class is *clsid unless that is null or GUID_NULL; then the reference

@@ -1,5 +1,6 @@
 // The CLSID of the macro command a server file holds: the file goes through
 // GetRunMacro's own resolution, without an owner window.
+#include "ClassIdentity.h"
 #include "GUserText.h"
 #include "MacroReference.h"
 #include "quenzel_exports.h"
@@ -25,4 +26,14 @@ QUENZEL_EXPORT HRESULT __cdecl QuenzelCLSIDFromFileName(const OLECHAR* fileName,
     } catch (const GMemoryException&) {
         return E_OUTOFMEMORY;
     }
+}
+
+HRESULT ClassOfText(const OLECHAR* text, CLSID* clsid) {
+    HRESULT hr = QuenzelCLSIDFromFileName(text, clsid);
+    if (SUCCEEDED(hr) || hr == E_OUTOFMEMORY)
+        return hr;
+    hr = QuenzelCLSIDFromProgID(text, clsid);
+    if (SUCCEEDED(hr) || hr == E_OUTOFMEMORY)
+        return hr;
+    return CLSIDFromString(text, clsid);
 }

@@ -3,6 +3,7 @@
 // resource file, its bitmaps and its type library, with default texts last.
 #include "../../resources/resource.h"
 #include "ButtonStyle.h"
+#include "ClassIdentity.h"
 #include "CommandRecord.h"
 #include "HostEngine.h"
 #include "LocaleResource.h"
@@ -415,11 +416,9 @@ HRESULT ReadMacroInformation(const char* reference, const CLSID* clsid, Outputs 
         // A blank target, or one of only quotes, names no class.
         const GUserText target = ReferenceTarget(reference);
         if (target.Length() && NamesTarget(target)) {
-            HRESULT found = QuenzelCLSIDFromFileName(target.Text(), &info.clsid);
-            if (FAILED(found))
-                found = QuenzelCLSIDFromProgID(target.Text(), &info.clsid);
-            if (FAILED(found))
-                found = CLSIDFromString(target.Text(), &info.clsid);
+            const HRESULT found = ClassOfText(target.Text(), &info.clsid);
+            if (found == E_OUTOFMEMORY)
+                return found;
             if (SUCCEEDED(found)) {
                 info.status = found;
                 hasClass = true;

@@ -2,6 +2,7 @@
 #include "ServerFile.h"
 
 #include "AppBranch.h"
+#include "ClassIdentity.h"
 #include "MacroReference.h"
 #include "ModuleState.h"
 #include "quenzel_exports.h"
@@ -132,9 +133,8 @@ QUENZEL_EXPORT HRESULT __cdecl GetFileNameGivenProgID(const char* text, char* fi
                 return E_INVALIDARG;
             // A text that names nothing still runs the search, for what the
             // failed attempts left in clsid.
-            if (FAILED(QuenzelCLSIDFromFileName(reference.Text(), &clsid)) &&
-                FAILED(QuenzelCLSIDFromProgID(reference.Text(), &clsid)))
-                CLSIDFromString(reference.Text(), &clsid);
+            if (ClassOfText(reference.Text(), &clsid) == E_OUTOFMEMORY)
+                return E_OUTOFMEMORY;
         }
         return LocateServerFile(clsid, fileName);
     } catch (const GMemoryException&) {

@@ -134,3 +134,63 @@ TEST_F(FileIdentity, BlankNamesAreRefusedWithoutADialog) {
         EXPECT_EQ(ProcessWindows(), windowsBefore);
     }
 }
+
+// Out of memory in one attempt of the chain (file, ProgID, CLSID text) ends
+// the call: the next attempt must not take over and answer for another
+// reading of the text.
+TEST_F(FileIdentity, OutOfMemoryInTheChainIsTheResult) {
+    RegisterThree(m_registry, true);
+    for (int failFrom = 1; failFrom < 400; ++failFrom) {
+        char file[260] = "#";
+        HRESULT hr = E_UNEXPECTED;
+        int refused = 0;
+        {
+            DialogDriver noWindows({});
+            AllocationFault fault(m_library.module, failFrom);
+            hr = m_library.GetFileNameGivenProgID(CommandB.progId, file);
+            refused = fault.Refused();
+            noWindows.Finish();
+            EXPECT_EQ(noWindows.Failures(), std::vector<std::string>{}) << failFrom;
+        }
+        if (refused == 0) {
+            EXPECT_EQ(hr, S_OK);
+            EXPECT_EQ(file, Three());
+            break;
+        }
+        EXPECT_TRUE(hr == E_OUTOFMEMORY || (hr == S_OK && file == Three()))
+            << failFrom << ": " << std::hex << hr << " " << file;
+    }
+}
+
+// The same in GetRunMacro's class step: a ProgID whose lookup ran out of
+// memory is not taken for a file path.
+TEST_F(FileIdentity, OutOfMemoryInTheClassStepOfGetRunMacro) {
+    // With an application named, the ProgID lookup allocates for its branch.
+    TestApplication application(m_engine);
+    RegisterThree(m_registry, true);
+    for (int failFrom = 1; failFrom < 400; ++failFrom) {
+        int cancelled = 0;
+        char command[2048] = "";
+        CLSID clsid = GUID_NULL;
+        DWORD flags = 0;
+        HRESULT hr = E_UNEXPECTED;
+        int refused = 0;
+        {
+            DialogDriver noWindows({});
+            AllocationFault fault(m_library.module, failFrom);
+            hr = m_library.GetRunMacro(nullptr, nullptr, CommandB.progId, &cancelled, command,
+                                       &clsid, &flags, nullptr, nullptr, 4, 0);
+            refused = fault.Refused();
+            noWindows.Finish();
+            EXPECT_EQ(noWindows.Failures(), std::vector<std::string>{}) << failFrom;
+        }
+        const bool answered = hr == S_OK && BracedGuid(clsid) == CommandB.clsid &&
+                              std::string(command) == CommandB.progId && flags == CommandB.flags;
+        if (refused == 0) {
+            EXPECT_TRUE(answered);
+            break;
+        }
+        EXPECT_TRUE(hr == E_OUTOFMEMORY || answered)
+            << failFrom << ": " << std::hex << hr << " " << command;
+    }
+}

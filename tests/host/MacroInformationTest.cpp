@@ -735,7 +735,10 @@ TEST_F(MacroInformation, OutOfMemoryIsAResult) {
                 EXPECT_GT(failFrom, 1) << "no allocation was refused";
                 break;
             }
-            EXPECT_TRUE(hr == E_OUTOFMEMORY || hr == S_OK) << failFrom << ": " << std::hex << hr;
+            // A refused allocation is a result, never an answer of defaults
+            // in place of the command's own.
+            EXPECT_TRUE(hr == E_OUTOFMEMORY || (hr == S_OK && flags == 0x02Bu))
+                << failFrom << ": " << std::hex << hr << " flags " << flags;
         }
     }
 }
