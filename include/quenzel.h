@@ -68,13 +68,17 @@ extern "C" {
 /* Ordinal 1: the user's macro folder of the application appClsid (dir: 260 bytes). */
 QUENZEL_API HRESULT __cdecl GetMacroDirectory(const CLSID* appClsid, char* dir);
 
-/* Ordinal 2: resolves a macro reference, or lets the user browse, to one command. */
+/* Ordinal 2: resolves a macro reference, or lets the user browse, to one command.
+ * Required: cancelled, command (2048 bytes) and clsid; a null one gives E_POINTER
+ * before anything is done. Optional (may be null): owner, appClsid, reference
+ * (null browses), flags (not cleared on entry), tail and tailCapacity. */
 QUENZEL_API HRESULT __cdecl GetRunMacro(HWND owner, const GUID* appClsid, const char* reference,
                                         int* cancelled, char* command, GUID* clsid, DWORD* flags,
                                         char* tail, int* tailCapacity, DWORD kindMask,
                                         DWORD passThrough);
 
-/* Ordinal 3: status text, tooltip, help, button image and colour of a command. */
+/* Ordinal 3: status text, tooltip, help, button image and colour of a command.
+ * Every output may be null (or its size 0): it is then neither asked for nor written. */
 QUENZEL_API HRESULT __cdecl GetRunMacroInformation(const char* reference, const CLSID* clsid,
                                                    DWORD* helpContext, char* helpFile,
                                                    UINT statusSize, char* status, UINT tipSize,

@@ -65,6 +65,8 @@ QUENZEL_EXPORT HRESULT __cdecl GetRunMacro(HWND owner, const GUID* appClsid, con
                                            int* cancelled, char* command, GUID* clsid,
                                            DWORD* flags, char* tail, int* tailCapacity,
                                            DWORD kindMask, DWORD /*passThrough*/) {
+    if (!cancelled || !command || !clsid)
+        return E_POINTER;
     *cancelled = 0;
     command[0] = '\0';
     *clsid = GUID_NULL;

@@ -434,6 +434,48 @@ TEST_F(RunMacro, HelpWithoutOwnerIsNotForwarded) {
     EXPECT_EQ(answers[1], 0);
 }
 
+// The required outputs are checked before anything else is done: no dialog
+// opens and no optional output is written.
+TEST_F(RunMacro, NullRequiredOutputsGiveEPointer) {
+    const struct {
+        const char* label;
+        bool cancelled, command, clsid;
+    } cases[] = {
+        {"no cancelled word", false, true, true},
+        {"no command buffer", true, false, true},
+        {"no CLSID", true, true, false},
+        {"none of them", false, false, false},
+    };
+    for (const auto& c : cases) {
+        for (const char* reference : {static_cast<const char*>(nullptr), "QuenzelTest.CommandA"}) {
+            int cancelled = -1;
+            char command[2048] = "(unchanged)";
+            GUID clsid;
+            memset(&clsid, 0xAB, sizeof clsid);
+            DWORD flags = Untouched;
+            char tail[16] = "(unchanged)";
+            int capacity = 16;
+            DialogDriver noWindows({});
+            Balance balance(m_library.module);
+            EXPECT_EQ(m_library.GetRunMacro(nullptr, nullptr, reference,
+                                            c.cancelled ? &cancelled : nullptr,
+                                            c.command ? command : nullptr,
+                                            c.clsid ? &clsid : nullptr, &flags, tail, &capacity,
+                                            MacroKinds, 0),
+                      E_POINTER)
+                << c.label;
+            EXPECT_TRUE(balance.Balanced()) << balance.Report();
+            noWindows.Finish();
+            EXPECT_EQ(noWindows.Failures(), std::vector<std::string>{}) << c.label;
+            EXPECT_EQ(cancelled, -1) << c.label;
+            EXPECT_STREQ(command, "(unchanged)") << c.label;
+            EXPECT_EQ(flags, Untouched) << c.label;
+            EXPECT_STREQ(tail, "(unchanged)") << c.label;
+            EXPECT_EQ(capacity, 16) << c.label;
+        }
+    }
+}
+
 // Under Wine the type-library loader overflows its stack on a missing name of
 // about 263 characters, and the host spins; such a name is no server file.
 TEST_F(RunMacro, PathsTooLongForAFileHoldNoCommand) {
