@@ -207,8 +207,7 @@ TEST_F(RunMacro, FileWhoseInspectionFailsWarns) {
     EXPECT_EQ(run.clsid, NullClsid);
     EXPECT_EQ(run.flags, Untouched);
     ASSERT_EQ(m_seen.size(), 1u);
-    EXPECT_EQ(m_seen[0].text, "The classes of this macro file are not registered, and the "
-                              "file cannot register them itself.");
+    EXPECT_EQ(m_seen[0].text, "The classes of this macro file are not registered.");
 }
 
 TEST_F(RunMacro, ChosenProgIdWithoutClassWarnsWithString13) {
@@ -279,8 +278,7 @@ TEST_F(RunMacro, BrowseStaysOpenWhenTheInspectionFails) {
     EXPECT_EQ(run.hr, S_OK);
     EXPECT_EQ(run.command, DialogRibbon.progId);
     ASSERT_EQ(m_seen.size(), 3u);
-    EXPECT_EQ(m_seen[1].text, "The classes of this macro file are not registered, and the "
-                              "file cannot register them itself.");
+    EXPECT_EQ(m_seen[1].text, "The classes of this macro file are not registered.");
 }
 
 TEST_F(RunMacro, BrowseOfAFileWithoutCommandsGivesItsQuotedPath) {

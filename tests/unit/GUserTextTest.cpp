@@ -621,9 +621,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadRow{IDS_CAPTION, L"Run Macro", "Caption"},
         LoadRow{IDS_FILTER_ALL, L"All files", "FilterAll"},
         LoadRow{IDS_DEFAULT_STATUS, L"Runs a macro command", "LastOfTheTable"},
-        LoadRow{IDS_CLASS_NOT_REGISTERED,
-                L"The classes of this macro file are not registered, and the file cannot "
-                L"register them itself.",
+        LoadRow{IDS_CLASS_NOT_REGISTERED, L"The classes of this macro file are not registered.",
                 "Long"},
         LoadRow{999, nullptr, "MissingId"},
         LoadRow{5, nullptr, "GapInAnExistingBlock"},
@@ -870,9 +868,7 @@ INSTANTIATE_TEST_SUITE_P(
                      if (!t.LoadStringResource(ResourceModule, IDS_CLASS_NOT_REGISTERED))
                          t = L"not loaded";
                  },
-                 L"The classes of this macro file are not registered, and the file cannot "
-                 L"register them itself.",
-                 "LoadStringResource"},
+                 L"The classes of this macro file are not registered.", "LoadStringResource"},
         FaultRow{[](GUserText& t) {
                      if (!t.FormatString(ResourceModule, IDS_INSPECTION_FAILED, 0x8007000Eu))
                          t = L"not formatted";
