@@ -42,25 +42,40 @@ ServerKind KindOf(const char* path) {
     return ServerKind::None;
 }
 
-// S_OK with declared true when the file's version resource, under its only
-// translation, holds an OLESelfRegister value.
-HRESULT DeclaresSelfRegistration(const char* path, bool& declared) {
-    declared = false;
+// What the guarded reading of the version resource works with; it lives
+// outside the guarded frame, which a fault abandons.
+struct VersionReading {
+    explicit VersionReading(const char* file) : path(file) {}
+    const char* path;
+    HeapBlock information;
+    HRESULT result = E_FAIL;
+    bool declared = false;
+};
+
+void ReadSelfRegistrationValue(VersionReading& reading) {
     DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
-    if (size == 0)
-        return S_OK;
-    HeapBlock information(HeapAlloc(GetProcessHeap(), 0, size));
-    if (!information)
-        return E_OUTOFMEMORY;
-    if (!GetFileVersionInfoA(path, 0, size, information.get()))
-        return E_FAIL;
+    const DWORD size = GetFileVersionInfoSizeA(reading.path, &ignored);
+    if (size == 0) {
+        reading.result = S_OK;
+        return;
+    }
+    *reading.information.put() = HeapAlloc(GetProcessHeap(), 0, size);
+    if (!reading.information) {
+        reading.result = E_OUTOFMEMORY;
+        return;
+    }
+    if (!GetFileVersionInfoA(reading.path, 0, size, reading.information.get())) {
+        reading.result = E_FAIL;
+        return;
+    }
+    reading.result = S_OK;
 
     void* translation = nullptr;
     UINT length = 0;
-    if (!VerQueryValueA(information.get(), "\\VarFileInfo\\Translation", &translation, &length) ||
+    if (!VerQueryValueA(reading.information.get(), "\\VarFileInfo\\Translation", &translation,
+                        &length) ||
         length != sizeof(DWORD))
-        return S_OK;
+        return;
     DWORD pair = 0;
     memcpy(&pair, translation, sizeof pair);
 
@@ -69,8 +84,22 @@ HRESULT DeclaresSelfRegistration(const char* path, bool& declared) {
              LOWORD(pair), HIWORD(pair));
     void* value = nullptr;
     UINT valueLength = 0;
-    declared = VerQueryValueA(information.get(), subBlock, &value, &valueLength) != FALSE;
-    return S_OK;
+    reading.declared =
+        VerQueryValueA(reading.information.get(), subBlock, &value, &valueLength) != FALSE;
+}
+
+// S_OK with declared true when the file's version resource, under its only
+// translation, holds an OLESelfRegister value. The system's version reader
+// faults on a resource directory that points outside the image: such a file's
+// version information cannot be read (E_FAIL).
+HRESULT DeclaresSelfRegistration(const char* path, bool& declared) {
+    VersionReading reading(path);
+    auto body = [&reading] { ReadSelfRegistrationValue(reading); };
+    declared = false;
+    if (!RunGuarded(body))
+        return E_FAIL;
+    declared = reading.declared;
+    return reading.result;
 }
 
 // Everything the guarded steps share lives here, outside their frames, since a

@@ -453,3 +453,74 @@ TEST_F(RegisteredExecutableExport, NullFileNameIsNoServer) {
     EXPECT_EQ(outcome.registered, 0);
     EXPECT_EQ(outcome.pending, 0);
 }
+
+namespace {
+
+// Points every resource data entry of a PE file outside its image.
+bool BreakResourceDirectory(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const DWORD size = GetFileSize(file, nullptr);
+    std::vector<BYTE> image(size);
+    DWORD done = 0;
+    bool broken = false;
+    if (ReadFile(file, image.data(), size, &done, nullptr) && done == size) {
+        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image.data());
+        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(image.data() + dos->e_lfanew);
+        const DWORD rva =
+            nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE].VirtualAddress;
+        const auto* section = IMAGE_FIRST_SECTION(nt);
+        DWORD base = 0;
+        for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section)
+            if (rva >= section->VirtualAddress &&
+                rva < section->VirtualAddress + section->Misc.VirtualSize)
+                base = section->PointerToRawData + (rva - section->VirtualAddress);
+        // Directories, then the data entries they lead to.
+        std::vector<DWORD> directories{0};
+        while (base && !directories.empty()) {
+            const DWORD at = directories.back();
+            directories.pop_back();
+            const auto* directory =
+                reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY*>(image.data() + base + at);
+            const auto* entry = reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY_ENTRY*>(directory + 1);
+            for (int n = directory->NumberOfNamedEntries + directory->NumberOfIdEntries; n > 0;
+                 --n, ++entry) {
+                if (entry->DataIsDirectory) {
+                    directories.push_back(entry->OffsetToDirectory);
+                } else {
+                    auto* data = reinterpret_cast<IMAGE_RESOURCE_DATA_ENTRY*>(
+                        image.data() + base + entry->OffsetToData);
+                    data->OffsetToData = 0x7FFF0000;
+                    data->Size = 0x10000;
+                    broken = true;
+                }
+            }
+        }
+    }
+    broken = broken && SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 &&
+             WriteFile(file, image.data(), size, &done, nullptr) && done == size;
+    CloseHandle(file);
+    return broken;
+}
+
+}  // namespace
+
+// The system's version reader faults on such a file; its version information
+// is one that cannot be read, and the host goes on.
+TEST_F(RegisteredExecutableExport, BrokenResourceDirectoryIsUnreadableVersionInformation) {
+    TempFolder folder;
+    for (const char* name : {"selfreg-registers.dll", "selfreg-program.exe"}) {
+        const std::string copy = folder / name;
+        ASSERT_TRUE(CopyInto(FixturePath(name), copy)) << name;
+        ASSERT_TRUE(BreakResourceDirectory(copy)) << name;
+        const Outcome outcome = Call(copy);
+        EXPECT_EQ(outcome.hr, E_FAIL) << name;
+        EXPECT_EQ(outcome.registered, 0) << name;
+        EXPECT_EQ(outcome.pending, 0) << name;
+        EXPECT_EQ(Noted("Registered"), "") << name;
+    }
+    // The library stays usable.
+    EXPECT_EQ(Call(FixturePath("selfreg-registers.dll")).hr, S_OK);
+}
