@@ -27,11 +27,6 @@ constexpr int HelpFileSize = 260;
 // description into tooltip and status text.
 const wchar_t DescriptionSeparator[] = L"\\n";
 
-HRESULT LoadFailure() {
-    const DWORD error = GetLastError();
-    return error ? FoldRegistryError(static_cast<LONG>(error)) : S_OK;
-}
-
 UINT AbsoluteId(LONG id) {
     return id < 0 ? 0u - static_cast<UINT>(id) : static_cast<UINT>(id);
 }
@@ -56,6 +51,34 @@ struct Outputs {
     bool imageWanted = false;
     bool colourWanted = false;
 
+    // Clears what was given and notes what is wanted.
+    void Start(LONG colourStart) {
+        if (helpContext && helpFile) {
+            helpWanted = true;
+            *helpContext = 0;
+            helpFile[0] = '\0';
+        }
+        if (statusSize && status) {
+            statusWanted = true;
+            status[0] = '\0';
+        }
+        if (tipSize && tip) {
+            tipWanted = true;
+            tip[0] = '\0';
+        }
+        if (resourceNameSize && resourceName)
+            resourceName[0] = '\0';
+        if (sourceFlags)
+            *sourceFlags = 0;
+        if (image) {
+            imageWanted = true;
+            *image = nullptr;
+        }
+        if (colour) {
+            colourWanted = true;
+            *colour = colourStart;
+        }
+    }
     void Mark(DWORD bits) {
         if (sourceFlags)
             *sourceFlags |= bits;
@@ -84,196 +107,188 @@ struct Outputs {
     }
 };
 
-// The image of (module, styled name), else of (module, plain name); a null
-// module has none.
-void LookUpImage(Outputs& out, HMODULE module, const char* styled, const char* plain,
-                 DWORD source) {
-    if (!module)
-        return;
-    if (styled) {
-        out.PutImage(LoadEngineImage(module, styled), source);
-        if (!out.imageWanted)
-            return;
-    }
-    out.PutImage(LoadEngineImage(module, plain), source | QUENZEL_SOURCE_IMAGE_PLAIN_NAME);
-}
-
-// The target of a reference text: between a quotation mark at the start and
-// the next one; or, when the first mark comes later, the text before it
-// without surrounding white space; else the whole text.
-GUserText ReferenceTarget(const char* reference) {
-    GUserText text(reference, 0, 0);
-    const wchar_t quote = QuoteText[0];
-    const int first = text.Find(quote, 0);
-    if (first < 0)
-        return text;
-    if (first > 0) {
-        GUserText target = text.Left(first);
-        target.TrimLeadingWhiteSpace();
-        target.TrimTrailingWhiteSpace();
-        return target;
-    }
-    const int closing = text.Find(quote, 1);
-    if (closing < 0)
-        return text;
-    GUserText target = text.Left(closing);
-    target.RemoveAt(0, 1);
-    return target;
-}
-
-// Everything one call works with. The guarded passes over the server module
-// keep their state here, outside their own frames, which a structured
-// exception abandons without running destructors.
-struct Information {
-    explicit Information(const Outputs& outputs) : out(outputs) {}
-
-    Outputs out;
-    HRESULT status = S_OK;
+// The command the call is about, as far as it is known before any module
+// is loaded.
+struct Command {
     CLSID clsid = GUID_NULL;
     char serverFile[ServerPathSize] = "";
     char branchProgId[ServerPathSize] = "";
     GUserText progId;
     GUserText styledName;
-    // ANSI forms of the names, made before any module is loaded.
-    const char* progIdText = nullptr;
-    const char* styledText = nullptr;
+    // ANSI forms of the image names, made before any module is loaded.
+    const char* plain = nullptr;
+    const char* styled = nullptr;
+};
 
-    ModuleHandle server;
-    ModuleHandle attached;
+// The class's ProgID from the standard registration, else the branch's;
+// returns the standard lookup's result.
+HRESULT ProgIdOf(const Command& command, GUserText& progId) {
+    TaskMemory<wchar_t> standard;
+    const HRESULT hr = ProgIDFromCLSID(command.clsid, standard.put());
+    progId = SUCCEEDED(hr) ? GUserText(standard.get(), 0, -1)
+                           : GUserText(command.branchProgId, 0, 0);
+    return hr;
+}
+
+struct FoundImage {
+    HANDLE handle = nullptr;
+    DWORD source = 0;
+};
+
+// The image of (module, styled name), else of (module, plain name); without
+// a styled name, of the plain name alone. A null module has none.
+FoundImage FindImage(HMODULE module, const char* styled, const char* plain, DWORD source) {
+    if (!module)
+        return {};
+    if (styled)
+        if (HANDLE handle = LoadEngineImage(module, styled))
+            return {handle, source};
+    return {LoadEngineImage(module, plain), source | QUENZEL_SOURCE_IMAGE_PLAIN_NAME};
+}
+
+// What one pass over the loaded server module found.
+struct ServerReading {
+    bool complete = false;  // loaded, and everything read
+    HRESULT result = S_OK;  // the load's error, or E_UNEXPECTED: the server's code failed
+
+    // The record, or string 1 as the resource-file name (found > 0).
+    int found = 0;
     char name[RecordFieldSize] = "";
     LONG statusId = DefaultStatusId;
     LONG tooltipId = DefaultTooltipId;
     char statusText[RecordFieldSize] = "";
     char tooltipText[RecordFieldSize] = "";
-    LONG recordColour = 0;
-    bool resourceMode = false;
+    LONG colour = 0;
+    bool resourceMode = false;  // name is a resource file that attaches
 
-    // Ends the call when set.
-    bool done = false;
+    // The server's own texts; in resource mode only inline ones.
+    char status[WorkTextSize] = "";
+    char tooltip[WorkTextSize] = "";
+
+    bool imageLooked = false;
+    FoundImage image;
 };
 
-// The class's ProgID from the standard registration, else the branch's;
-// the standard lookup's result becomes the status.
-GUserText ProgIdOf(Information& info) {
-    TaskMemory<wchar_t> standard;
-    info.status = ProgIDFromCLSID(info.clsid, standard.put());
-    return SUCCEEDED(info.status) ? GUserText(standard.get(), 0, -1)
-                                  : GUserText(info.branchProgId, 0, 0);
-}
-
-// Loads the server file; false, with the load's error as the status, when
-// it cannot be loaded.
-bool LoadServer(Information& info) {
-    info.server.reset(LoadLibraryA(info.serverFile));
-    if (info.server)
-        return true;
-    info.status = LoadFailure();
-    info.done = true;
-    return false;
-}
-
-void StatusFromServer(Information& info, LONG& id, LONG defaultId, LONG inlineId, UINT stringId,
-                      const char* inlineText, bool isStatus) {
-    char work[WorkTextSize];
-    work[0] = '\0';
-    const char* text = "";
+// The server's own text for the status (or tooltip): string 2 (3) for the
+// default ID, the record's text for the inline ID. In resource mode the
+// server's text is a string ID in the resource file instead.
+void ServerText(HMODULE server, bool resourceMode, LONG& id, LONG defaultId, LONG inlineId,
+                UINT stringId, const char* inlineText, char (&text)[WorkTextSize]) {
+    text[0] = '\0';
     if (id == defaultId) {
-        if (LoadStringA(info.server.get(), stringId, work, WorkTextLimit) <= 0)
-            work[0] = '\0';
-        text = work;
+        if (LoadStringA(server, stringId, text, WorkTextLimit) <= 0)
+            text[0] = '\0';
     } else if (id == inlineId) {
-        text = inlineText;
+        lstrcpynA(text, inlineText, WorkTextSize);
     }
-    if (info.resourceMode && *text && id != inlineId) {
-        // In a resource file's company, the server's text is a string ID there.
+    if (resourceMode && text[0] && id != inlineId) {
         int value = 0;
         if (sscanf(text, "%d", &value) != 1)
             value = 0;
         id = value ? value : defaultId;
-    } else if (isStatus) {
-        info.out.PutStatus(text, QUENZEL_SOURCE_STATUS_FROM_SERVER);
-    } else {
-        info.out.PutTooltip(text, QUENZEL_SOURCE_TOOLTIP_FROM_SERVER);
+        text[0] = '\0';
     }
 }
 
-void ReadServerModule(Information& info) {
-    try {
-        if (!LoadServer(info))
-            return;
-        int found = FindCommandRecord(info.server.get(), info.progIdText, info.name, &info.statusId,
-                                      &info.tooltipId, info.statusText, info.tooltipText,
-                                      &info.recordColour);
-        if (found == 0)
-            found = LoadStringA(info.server.get(), ServerResourceFileString, info.name,
-                                WorkTextLimit);
-        if (found > 0) {
-            if (info.out.colourWanted)
-                *info.out.colour = info.recordColour;
-            info.attached.reset(AttachLocaleResDLL(LibraryModule, info.name, 3, 0, 0));
-            if (info.attached) {
-                info.attached.reset();
-                info.resourceMode = true;
-                info.out.Mark(QUENZEL_SOURCE_RESOURCE_FILE);
-                if (info.name[0] && info.out.resourceNameSize && info.out.resourceName)
-                    lstrcpynA(info.out.resourceName, info.name, info.out.resourceNameSize);
-            } else {
-                info.status = S_OK;
+void ReadRecord(HMODULE server, const char* progId, ModuleHandle& attached,
+                ServerReading& reading) {
+    reading.found = FindCommandRecord(server, progId, reading.name, &reading.statusId,
+                                      &reading.tooltipId, reading.statusText,
+                                      reading.tooltipText, &reading.colour);
+    if (reading.found == 0)
+        reading.found = LoadStringA(server, ServerResourceFileString, reading.name, WorkTextLimit);
+    if (reading.found > 0) {
+        attached.reset(AttachLocaleResDLL(LibraryModule, reading.name, 3, 0, 0));
+        reading.resourceMode = static_cast<bool>(attached);
+        attached.reset();
+    }
+    ServerText(server, reading.resourceMode, reading.statusId, DefaultStatusId, InlineStatusText,
+               ServerStatusString, reading.statusText, reading.status);
+    ServerText(server, reading.resourceMode, reading.tooltipId, DefaultTooltipId,
+               InlineTooltipText, ServerTooltipString, reading.tooltipText, reading.tooltip);
+}
+
+// Loads the server file, reads what the call needs from its resources - the
+// record and texts when records is set, then the image when it is wanted
+// and no resource file supplies it - and frees the module again. Both the
+// reading and the release run under the fault guard; what they share lives
+// here, outside the guarded frames, which a fault abandons.
+ServerReading ReadServer(const char* serverFile, const char* progId, bool records,
+                         bool wantImage, const char* styled, const char* plain, DWORD source) {
+    ServerReading reading;
+    ModuleHandle server;
+    ModuleHandle attached;
+    auto read = [&] {
+        try {
+            server.reset(LoadLibraryA(serverFile));
+            if (!server) {
+                const DWORD error = GetLastError();
+                reading.result = error ? FoldRegistryError(static_cast<LONG>(error)) : S_OK;
+                return;
             }
+            if (records)
+                ReadRecord(server.get(), progId, attached, reading);
+            if (wantImage && !reading.resourceMode) {
+                reading.image = FindImage(server.get(), styled, plain, source);
+                reading.imageLooked = true;
+            }
+            reading.complete = true;
+        } catch (...) {
+            reading.result = E_UNEXPECTED;
         }
-        StatusFromServer(info, info.statusId, DefaultStatusId, InlineStatusText,
-                         ServerStatusString, info.statusText, true);
-        StatusFromServer(info, info.tooltipId, DefaultTooltipId, InlineTooltipText,
-                         ServerTooltipString, info.tooltipText, false);
-        if (!info.resourceMode && info.out.imageWanted)
-            LookUpImage(info.out, info.server.get(), info.styledText, info.progIdText,
-                        QUENZEL_SOURCE_IMAGE_FROM_SERVER);
-    } catch (...) {
-        info.status = E_UNEXPECTED;
-        info.done = true;
+    };
+    if (!RunGuarded(read)) {
+        reading.complete = false;
+        reading.result = E_UNEXPECTED;
     }
-}
-
-// Runs step under the guard and releases the server module under it too;
-// false when the call ends here.
-template <class Step>
-bool WithServerModule(Information& info, Step& step) {
-    if (!RunGuarded(step)) {
-        info.status = E_UNEXPECTED;
-        info.done = true;
-    }
-    auto release = [&info] { info.server.reset(); };
+    auto release = [&server] { server.reset(); };
     if (!RunGuarded(release)) {
         // The server failed while being released: freeing it again would
         // only run the failing code once more.
-        info.server.release();
-        info.status = E_UNEXPECTED;
-        info.done = true;
+        server.release();
+        reading.result = E_UNEXPECTED;
     }
-    return !info.done;
+    return reading;
 }
 
-// The class's type library in the server file: its description, help
-// context and help file, each asked for only when its pointer is given.
-// False when the call ends here, with info.status as its result.
-bool ConsultTypeLibrary(Information& info, GUserText* description, DWORD* helpContext,
-                        char* helpFile) {
+// The first pass's findings: the record's colour, the resource file, the
+// server's own texts and its image.
+void TakeServerReading(Outputs& out, const ServerReading& reading) {
+    if (reading.found > 0 && out.colourWanted)
+        *out.colour = reading.colour;
+    if (reading.resourceMode) {
+        out.Mark(QUENZEL_SOURCE_RESOURCE_FILE);
+        if (reading.name[0] && out.resourceNameSize && out.resourceName)
+            lstrcpynA(out.resourceName, reading.name, out.resourceNameSize);
+    }
+    out.PutStatus(reading.status, QUENZEL_SOURCE_STATUS_FROM_SERVER);
+    out.PutTooltip(reading.tooltip, QUENZEL_SOURCE_TOOLTIP_FROM_SERVER);
+    if (reading.imageLooked)
+        out.PutImage(reading.image.handle, reading.image.source);
+}
+
+// The class's description, help context and help file from the server's
+// type library, each read only when its pointer is given. False when the
+// call ends here, with result as its result: S_OK when no library describes
+// the class, else the failure of reading its documentation.
+bool ReadDocumentation(const Command& command, GUserText* description, DWORD* helpContext,
+                       char* helpFile, HRESULT& result) {
     ComPtr<ITypeInfo> type;
     {
         ComPtr<ITypeLib> library;
-        const GUserText file(info.serverFile, 0, 0);
+        const GUserText file(command.serverFile, 0, 0);
         if (FAILED(LoadTypeLibrary(file.Text(), library)) ||
-            FAILED(library->GetTypeInfoOfGuid(info.clsid, type.put()))) {
-            info.status = S_OK;
+            FAILED(library->GetTypeInfoOfGuid(command.clsid, type.put()))) {
+            result = S_OK;
             return false;
         }
     }
     Bstr text;
     Bstr help;
-    info.status = type->GetDocumentation(MEMBERID_NIL, nullptr, description ? text.put() : nullptr,
-                                         helpContext, helpFile ? help.put() : nullptr);
+    result = type->GetDocumentation(MEMBERID_NIL, nullptr, description ? text.put() : nullptr,
+                                    helpContext, helpFile ? help.put() : nullptr);
     type.reset();
-    if (FAILED(info.status))
+    if (FAILED(result))
         return false;
     if (description)
         *description = GUserText(text.get(), 0, -1);
@@ -294,37 +309,33 @@ GUserText TooltipPart(const GUserText& description) {
 }
 
 // The image from the server module once more: styled name and ProgID, or
-// the ProgID alone.
-void RetryImage(Information& info, bool styledFirst) {
-    const GUserText progId = ProgIdOf(info);
+// the ProgID alone. Returns the call's result from here on.
+HRESULT RetryImage(Outputs& out, const Command& command, bool styledFirst) {
+    GUserText progId;
+    const HRESULT named = ProgIdOf(command, progId);
     if (progId.Length() == 0)
-        return;
-    const char* plain = progId;
-    auto step = [&info, plain, styledFirst] {
-        try {
-            if (!LoadServer(info))
-                return;
-            LookUpImage(info.out, info.server.get(), styledFirst ? info.styledText : nullptr,
-                        plain, QUENZEL_SOURCE_IMAGE_FROM_SERVER_RETRY);
-        } catch (...) {
-            info.status = E_UNEXPECTED;
-            info.done = true;
-        }
-    };
-    WithServerModule(info, step);
+        return named;
+    const ServerReading reading =
+        ReadServer(command.serverFile, nullptr, false, true, styledFirst ? command.styled : nullptr,
+                   progId, QUENZEL_SOURCE_IMAGE_FROM_SERVER_RETRY);
+    if (reading.complete)
+        out.PutImage(reading.image.handle, reading.image.source);
+    return !reading.complete || reading.result != S_OK ? reading.result : named;
 }
 
-HRESULT FromResourceFile(Information& info) {
-    Outputs& out = info.out;
-    ModuleHandle resource(AttachLocaleResDLL(LibraryModule, info.name, 3, 0, 0));
+// The resource file named by the record or by string 1: its texts under the
+// record's IDs, else the parts of the class description; help from the type
+// library; its image, else the server's once more.
+HRESULT FromResourceFile(Outputs& out, const Command& command, const ServerReading& reading,
+                         HRESULT result) {
+    ModuleHandle resource(AttachLocaleResDLL(LibraryModule, reading.name, 3, 0, 0));
     if (!resource)
-        info.status = E_OUTOFMEMORY;
+        result = E_OUTOFMEMORY;
     char work[WorkTextSize];
     auto load = [&resource, &work](LONG id) {
         return resource ? LoadStringA(resource.get(), AbsoluteId(id), work, WorkTextLimit) : 0;
     };
-
-    // A text of the resource file, else its part of the class description.
+    // False when the call ends here.
     auto fill = [&](bool wanted, LONG id, bool isStatus) {
         if (!wanted)
             return true;
@@ -336,7 +347,7 @@ HRESULT FromResourceFile(Information& info) {
             return true;
         }
         GUserText description;
-        if (!ConsultTypeLibrary(info, &description, nullptr, nullptr))
+        if (!ReadDocumentation(command, &description, nullptr, nullptr, result))
             return false;
         if (isStatus)
             out.PutStatus(StatusPart(description), QUENZEL_SOURCE_STATUS_FROM_TYPE_LIBRARY);
@@ -344,71 +355,50 @@ HRESULT FromResourceFile(Information& info) {
             out.PutTooltip(TooltipPart(description), QUENZEL_SOURCE_TOOLTIP_FROM_TYPE_LIBRARY);
         return true;
     };
-    if (!fill(out.statusWanted, info.statusId, true) ||
-        !fill(out.tipWanted, info.tooltipId, false))
-        return info.status;
-    if (out.helpWanted && !ConsultTypeLibrary(info, nullptr, out.helpContext, out.helpFile))
-        return info.status;
+    if (!fill(out.statusWanted, reading.statusId, true) ||
+        !fill(out.tipWanted, reading.tooltipId, false))
+        return result;
+    if (out.helpWanted &&
+        !ReadDocumentation(command, nullptr, out.helpContext, out.helpFile, result))
+        return result;
     if (out.imageWanted) {
-        LookUpImage(out, resource.get(), info.styledText, info.progIdText,
-                    QUENZEL_SOURCE_IMAGE_FROM_RESOURCE);
+        const FoundImage image = FindImage(resource.get(), command.styled, command.plain,
+                                           QUENZEL_SOURCE_IMAGE_FROM_RESOURCE);
+        if (resource)
+            out.PutImage(image.handle, image.source);
         if (out.imageWanted)
-            RetryImage(info, true);
+            result = RetryImage(out, command, true);
     }
-    return info.status;
+    return result;
 }
 
-HRESULT FromTypeLibrary(Information& info) {
-    Outputs& out = info.out;
+// Without a resource file: the class description and help from the type
+// library, then the server's image under the ProgID alone.
+HRESULT FromTypeLibrary(Outputs& out, const Command& command, HRESULT result) {
     if (out.helpWanted || out.statusWanted || out.tipWanted) {
         GUserText description;
-        if (!ConsultTypeLibrary(info, &description, out.helpWanted ? out.helpContext : nullptr,
-                                out.helpWanted ? out.helpFile : nullptr))
-            return info.status;
+        if (!ReadDocumentation(command, &description, out.helpWanted ? out.helpContext : nullptr,
+                               out.helpWanted ? out.helpFile : nullptr, result))
+            return result;
         out.PutStatus(StatusPart(description), QUENZEL_SOURCE_STATUS_FROM_TYPE_LIBRARY);
         out.PutTooltip(TooltipPart(description), QUENZEL_SOURCE_TOOLTIP_FROM_TYPE_LIBRARY);
     }
     if (out.imageWanted)
-        RetryImage(info, false);
-    return info.status;
+        result = RetryImage(out, command, false);
+    return result;
 }
 
 // The work of both information exports; the second one asks for the
 // resource-file name and the source flags as well, and starts the colour at 0.
-HRESULT ReadMacroInformation(const char* reference, const CLSID* clsid, Outputs outputs,
+HRESULT ReadMacroInformation(const char* reference, const CLSID* clsid, Outputs out,
                              LONG colourStart, CachedText& defaultTooltip,
                              CachedText& defaultStatus) {
-    Information info(outputs);
-    Outputs& out = info.out;
-    if (out.helpContext && out.helpFile) {
-        out.helpWanted = true;
-        *out.helpContext = 0;
-        out.helpFile[0] = '\0';
-    }
-    if (out.statusSize && out.status) {
-        out.statusWanted = true;
-        out.status[0] = '\0';
-    }
-    if (out.tipSize && out.tip) {
-        out.tipWanted = true;
-        out.tip[0] = '\0';
-    }
-    if (out.resourceNameSize && out.resourceName)
-        out.resourceName[0] = '\0';
-    if (out.sourceFlags)
-        *out.sourceFlags = 0;
-    if (out.image) {
-        out.imageWanted = true;
-        *out.image = nullptr;
-    }
-    if (out.colour) {
-        out.colourWanted = true;
-        *out.colour = colourStart;
-    }
-
+    out.Start(colourStart);
+    Command command;
+    HRESULT result = S_OK;
     bool hasClass = false;
     if (clsid && !IsEqualGUID(*clsid, GUID_NULL)) {
-        info.clsid = *clsid;
+        command.clsid = *clsid;
         hasClass = true;
     } else {
         if (!reference)
@@ -416,11 +406,11 @@ HRESULT ReadMacroInformation(const char* reference, const CLSID* clsid, Outputs 
         // A blank target, or one of only quotes, names no class.
         const GUserText target = ReferenceTarget(reference);
         if (target.Length() && NamesTarget(target)) {
-            const HRESULT found = ClassOfText(target.Text(), &info.clsid);
+            const HRESULT found = ClassOfText(target.Text(), &command.clsid);
             if (found == E_OUTOFMEMORY)
                 return found;
             if (SUCCEEDED(found)) {
-                info.status = found;
+                result = found;
                 hasClass = true;
             }
         }
@@ -431,10 +421,10 @@ HRESULT ReadMacroInformation(const char* reference, const CLSID* clsid, Outputs 
     if (out.statusWanted)
         lstrcpynA(out.status, defaultStatus.Get(), out.statusSize);
     if (!hasClass)
-        return info.status;
+        return result;
 
-    if (FAILED(BranchServerFile(info.clsid, info.serverFile, info.branchProgId))) {
-        const HRESULT standard = StandardServerFile(info.clsid, info.serverFile);
+    if (FAILED(BranchServerFile(command.clsid, command.serverFile, command.branchProgId))) {
+        const HRESULT standard = StandardServerFile(command.clsid, command.serverFile);
         if (FAILED(standard))
             return standard;
     }
@@ -442,18 +432,26 @@ HRESULT ReadMacroInformation(const char* reference, const CLSID* clsid, Outputs 
     int large = 0;
     int colourButtons = 0;
     QueryButtonStyle(&large, &colourButtons);
-    info.progId = ProgIdOf(info);
-    if (info.progId.Length() == 0)
-        return info.status;
-    info.styledName = info.progId;
-    info.styledName.MultiCat(2, large ? L"L" : L"S", colourButtons ? L"C" : L"M");
-    info.progIdText = info.progId;
-    info.styledText = info.styledName;
+    result = ProgIdOf(command, command.progId);
+    if (command.progId.Length() == 0)
+        return result;
+    command.styledName = command.progId;
+    command.styledName.MultiCat(2, large ? L"L" : L"S", colourButtons ? L"C" : L"M");
+    command.plain = command.progId;
+    command.styled = command.styledName;
 
-    auto firstPass = [&info] { ReadServerModule(info); };
-    if (!WithServerModule(info, firstPass))
-        return info.status;
-    return info.resourceMode ? FromResourceFile(info) : FromTypeLibrary(info);
+    const ServerReading reading =
+        ReadServer(command.serverFile, command.plain, true, out.imageWanted, command.styled,
+                   command.plain, QUENZEL_SOURCE_IMAGE_FROM_SERVER);
+    if (reading.complete)
+        TakeServerReading(out, reading);
+    if (!reading.complete || reading.result != S_OK)
+        return reading.result;
+    // A name that attaches no resource file is no failure of the call.
+    if (reading.found > 0 && !reading.resourceMode)
+        result = S_OK;
+    return reading.resourceMode ? FromResourceFile(out, command, reading, result)
+                                : FromTypeLibrary(out, command, result);
 }
 
 }  // namespace

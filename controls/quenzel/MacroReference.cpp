@@ -70,6 +70,29 @@ bool ParseMacroReference(const char* reference, MacroReference& pieces, char* ta
     return pieces.target.Length() > 0;
 }
 
+// The target of a reference text: between a quotation mark at the start and
+// the next one; or, when the first mark comes later, the text before it
+// without surrounding white space; else the whole text.
+GUserText ReferenceTarget(const char* reference) {
+    GUserText text(reference, 0, 0);
+    const wchar_t quote = QuoteText[0];
+    const int first = text.Find(quote, 0);
+    if (first < 0)
+        return text;
+    if (first > 0) {
+        GUserText target = text.Left(first);
+        target.TrimLeadingWhiteSpace();
+        target.TrimTrailingWhiteSpace();
+        return target;
+    }
+    const int closing = text.Find(quote, 1);
+    if (closing < 0)
+        return text;
+    GUserText target = text.Left(closing);
+    target.RemoveAt(0, 1);
+    return target;
+}
+
 bool NamesTarget(const char* reference) {
     if (!reference)
         return false;

@@ -20,6 +20,12 @@ struct MacroReference {
 bool ParseMacroReference(const char* reference, MacroReference& pieces, char* tailBuffer,
                          int* tailCapacity);
 
+// The target of a reference as the information exports read it: between a
+// quotation mark at the start and the next one; or, when the first mark comes
+// later, the text before it without surrounding white space; else the whole
+// text. May throw GMemoryException.
+GUserText ReferenceTarget(const char* reference);
+
 // False for a reference that holds nothing but quotes and white space, or on
 // which GetRunMacro would browse. May throw GMemoryException.
 bool NamesTarget(const char* reference);
