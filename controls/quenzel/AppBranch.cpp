@@ -1,7 +1,6 @@
 #include "AppBranch.h"
 
 #include "HostEngine.h"
-#include "ModuleState.h"
 
 AppRegistryBranch::AppRegistryBranch() {
     CLSID application = GUID_NULL;
@@ -9,16 +8,6 @@ AppRegistryBranch::AppRegistryBranch() {
     if (IdentifiesApplication(hr, application) &&
         FAILED(ProgIDFromCLSID(application, m_progId.put())))
         m_progId.reset();
-}
-
-HRESULT ReadBranchString(RegistryKey& key, char* buffer, DWORD& size) {
-    DWORD type = REG_NONE;
-    const LONG read =
-        RegQueryValueExA(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-    key.reset();
-    if (type != REG_SZ)
-        return E_NOT_A_STRING;
-    return read ? FoldRegistryError(read) : S_OK;
 }
 
 GUserText AppRegistryBranch::Key(const wchar_t* part) const {

@@ -25,11 +25,6 @@ private:
     TaskMemory<wchar_t> m_progId;
 };
 
-// Reads the default value of an open branch key into buffer (size in: its
-// room, out: the bytes read): S_OK or the folded read error, and
-// 0x800703F1 whenever the value is not REG_SZ. The key is closed afterwards.
-HRESULT ReadBranchString(RegistryKey& key, char* buffer, DWORD& size);
-
 // The braced text of a CLSID, as StringFromGUID2 writes it.
 struct BracedClsid {
     explicit BracedClsid(const CLSID& clsid) { StringFromGUID2(clsid, text, 39); }

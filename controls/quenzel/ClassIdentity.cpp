@@ -3,6 +3,7 @@
 
 #include "AppBranch.h"
 #include "ModuleState.h"
+#include "RegistryValue.h"
 #include "quenzel_exports.h"
 
 #include <cstring>
@@ -15,21 +16,17 @@ constexpr DWORD ValueSize = 50;
 HRESULT BranchClsidOfProgId(const AppRegistryBranch& branch, const OLECHAR* progId, CLSID* clsid) {
     char value[ValueSize];
     value[0] = '\0';
-    DWORD size = 0;
     bool read = false;
     {
         GUserText part(L"\\PROGID\\", 0, -1);
         part.MultiCat(2, progId, L"\\CLSID");
         RegistryKey key;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, branch.Key(part.Text()), 0, KEY_QUERY_VALUE,
-                          key.put()) == ERROR_SUCCESS) {
-            size = ValueSize;
+                          key.put()) == ERROR_SUCCESS)
             // Any type will do, as long as the text ends within the buffer.
-            read = RegQueryValueExA(key.get(), nullptr, nullptr, nullptr,
-                                    reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS;
-        }
+            read = ReadRegistryValue(key.get(), nullptr, value, ValueSize).terminated;
     }
-    if (!read || value[0] == '\0' || !memchr(value, '\0', size) || !clsid)
+    if (!read || value[0] == '\0' || !clsid)
         return E_FAIL;
     return CLSIDFromString(GUserText(value, 0, 0).Text(), clsid);
 }
@@ -53,10 +50,14 @@ HRESULT ProgIdFromClassId(const CLSID* clsid, OLECHAR** progId) {
                                            KEY_QUERY_VALUE, key.put())) {
                 hr = FoldRegistryError(error);
             } else {
-                hr = ReadBranchString(key, value, size);
-                // A value stored without its terminator is not a usable ProgID.
-                if (SUCCEEDED(hr) && !memchr(value, '\0', size))
-                    hr = E_NOT_A_STRING;
+                const RegistryValue read = ReadRegistryValue(key.get(), nullptr, value, ValueSize);
+                key.reset();
+                size = read.size;
+                // Only a REG_SZ that ends within the buffer is a usable ProgID.
+                hr = read.type != REG_SZ ? E_NOT_A_STRING
+                     : read.error        ? FoldRegistryError(read.error)
+                     : !read.terminated  ? E_NOT_A_STRING
+                                         : S_OK;
             }
             if (SUCCEEDED(hr) && value[0] != '\0' && progId) {
                 auto* text = static_cast<OLECHAR*>(CoTaskMemAlloc(2 * size));

@@ -1,6 +1,7 @@
 // The user's macro folder of a host application.
 #include "Handles.h"
 #include "ModuleState.h"
+#include "RegistryValue.h"
 #include "quenzel_exports.h"
 
 namespace {
@@ -26,19 +27,12 @@ QUENZEL_EXPORT HRESULT __cdecl GetMacroDirectory(const CLSID* appClsid, char* di
         RegistryKey key;
         if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
             return found;
-        DWORD type = 0;
-        DWORD size = DirectorySize;
-        if (RegQueryValueExA(key.get(), "Macros", nullptr, &type,
-                             reinterpret_cast<BYTE*>(dir), &size) != ERROR_SUCCESS ||
-            type != REG_SZ) {
+        const RegistryValue read = ReadRegistryValue(key.get(), "Macros", dir, DirectorySize);
+        if (read.error || read.type != REG_SZ)
             dir[0] = '\0';
-        } else if (memchr(dir, '\0', size) == nullptr) {
-            // A value stored without its terminator: never hand out an unterminated path.
-            if (size < DirectorySize)
-                dir[size] = '\0';
-            else
-                dir[0] = '\0';
-        }
+        else if (!read.terminated)
+            // Never hand out an unterminated path: terminate one that fits, else none.
+            dir[read.size < DirectorySize ? read.size : 0] = '\0';
         return found;
     } catch (const GMemoryException&) {
         dir[0] = '\0';

@@ -5,6 +5,7 @@
 #include "ClassIdentity.h"
 #include "MacroReference.h"
 #include "ModuleState.h"
+#include "RegistryValue.h"
 #include "quenzel_exports.h"
 
 #include <cstring>
@@ -38,18 +39,15 @@ HRESULT ReadBranchProgId(const GUserText& prefix, char* progId) {
     RegistryKey key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
         return S_OK;
-    DWORD type = REG_NONE;
-    DWORD size = ServerPathSize;
-    const LONG read = RegQueryValueExA(key.get(), nullptr, nullptr, &type,
-                                       reinterpret_cast<BYTE*>(progId), &size);
+    const RegistryValue read = ReadRegistryValue(key.get(), nullptr, progId, ServerPathSize);
     key.reset();
-    // A value stored without its terminator must not run past the buffer.
-    progId[size < ServerPathSize ? size : ServerPathSize - 1] = '\0';
-    if (read) {
+    // A value stored without its terminator is cut inside the buffer.
+    progId[read.size < ServerPathSize ? read.size : ServerPathSize - 1] = '\0';
+    if (read.error) {
         progId[0] = '\0';
-        return FoldRegistryError(read);
+        return FoldRegistryError(read.error);
     }
-    return type == REG_SZ ? S_OK : E_NOT_A_STRING;
+    return read.type == REG_SZ ? S_OK : E_NOT_A_STRING;
 }
 
 }  // namespace
@@ -66,8 +64,12 @@ HRESULT BranchServerFile(const CLSID& clsid, char* file, char* branchProgId) {
             status = FoldRegistryError(error);
         } else {
             char path[ServerPathSize];
-            DWORD size = ServerPathSize;
-            status = ReadBranchString(key, path, size);
+            const RegistryValue read = ReadRegistryValue(key.get(), nullptr, path, ServerPathSize);
+            key.reset();
+            // Any other type sends the search on, even when the read failed.
+            status = read.type != REG_SZ ? E_NOT_A_STRING
+                     : read.error        ? FoldRegistryError(read.error)
+                                         : S_OK;
             if (SUCCEEDED(status) && file)
                 lstrcpynA(file, path, ServerPathSize);
         }
@@ -84,22 +86,21 @@ HRESULT StandardServerFile(const CLSID& clsid, char* file, bool followCodeBase) 
     RegistryKey key;
     if (LONG error = OpenServerKey(HKEY_CLASSES_ROOT, ClassPrefix(L"CLSID\\", clsid), key))
         return FoldRegistryError(error);
-    char path[ServerPathSize];
-    DWORD size = ServerPathSize;
-    DWORD type = REG_NONE;
-    if (LONG read = RegQueryValueExA(key.get(), nullptr, nullptr, &type,
-                                     reinterpret_cast<BYTE*>(path), &size))
-        return FoldRegistryError(read);
+    // One byte more than is read, so that a value stored without its
+    // terminator still ends here.
+    char path[ServerPathSize + 1] = {};
+    const RegistryValue server = ReadRegistryValue(key.get(), nullptr, path, ServerPathSize);
+    if (server.error)
+        return FoldRegistryError(server.error);
+    DWORD type = server.type;
     // A managed server is registered through the runtime's loader; the
     // assembly itself is its code base. The test is case-sensitive.
     if (followCodeBase && strstr(path, "mscoree.dll")) {
-        // One byte more than is read, so that a value stored without its
-        // terminator still ends here.
         char codeBase[ServerPathSize + 1] = {};
-        size = ServerPathSize;
-        if (LONG read = RegQueryValueExA(key.get(), "CodeBase", nullptr, &type,
-                                         reinterpret_cast<BYTE*>(codeBase), &size))
-            return FoldRegistryError(read);
+        const RegistryValue base = ReadRegistryValue(key.get(), "CodeBase", codeBase, ServerPathSize);
+        if (base.error)
+            return FoldRegistryError(base.error);
+        type = base.type;
         const char* rest = strncmp(codeBase, "file:///", 8) == 0 ? codeBase + 8 : codeBase;
         lstrcpynA(path, rest, ServerPathSize);
     }
