@@ -24,9 +24,3 @@ private:
     ModuleHandle m_engine;
     TaskMemory<wchar_t> m_progId;
 };
-
-// The braced text of a CLSID, as StringFromGUID2 writes it.
-struct BracedClsid {
-    explicit BracedClsid(const CLSID& clsid) { StringFromGUID2(clsid, text, 39); }
-    wchar_t text[39];
-};

@@ -4,6 +4,7 @@
 #include "AppBranch.h"
 #include "ModuleState.h"
 #include "RegistryValue.h"
+#include "Results.h"
 #include "quenzel_exports.h"
 
 #include <cstring>
@@ -48,15 +49,15 @@ HRESULT ProgIdFromClassId(const CLSID* clsid, OLECHAR** progId) {
             DWORD size = ValueSize;
             if (LONG error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, branch.Key(part.Text()), 0,
                                            KEY_QUERY_VALUE, key.put())) {
-                hr = FoldRegistryError(error);
+                hr = FromWin32Error(error);
             } else {
                 const RegistryValue read = ReadRegistryValue(key.get(), nullptr, value, ValueSize);
                 key.reset();
                 size = read.size;
                 // Only a REG_SZ that ends within the buffer is a usable ProgID.
-                hr = read.type != REG_SZ ? E_NOT_A_STRING
-                     : read.error        ? FoldRegistryError(read.error)
-                     : !read.terminated  ? E_NOT_A_STRING
+                hr = read.type != REG_SZ ? QUENZEL_E_NOT_A_STRING
+                     : read.error        ? FromWin32Error(read.error)
+                     : !read.terminated  ? QUENZEL_E_NOT_A_STRING
                                          : S_OK;
             }
             if (SUCCEEDED(hr) && value[0] != '\0' && progId) {

@@ -3,6 +3,13 @@
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
+
+// The braced text of a CLSID, as StringFromGUID2 writes it.
+struct BracedClsid {
+    explicit BracedClsid(const CLSID& clsid) { StringFromGUID2(clsid, text, 39); }
+    wchar_t text[39];
+};
 
 // On success *progId holds a ProgID in task memory (the caller frees it with
 // CoTaskMemFree), or stays as the caller set it when the branch holds an

@@ -1,7 +1,7 @@
 #include "ClassResolution.h"
 
-#include "CommandCatalog.h"
 #include "GUserText.h"
+#include "Inspection.h"
 #include "ModuleState.h"
 #include "ServerFile.h"
 #include "quenzel_exports.h"

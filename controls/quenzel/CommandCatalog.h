@@ -103,11 +103,3 @@ struct CommandCatalog {
     FlagList flags{CatalogBlockSize};
     ClassList classIds{CatalogBlockSize};
 };
-
-// Classifies the classes of a server file into the lists. progIds is emptied
-// first; flags and classIds are only added to. *pending becomes 1 when the
-// server's registration process was still running after the wait.
-// kindMask: QUENZEL_KIND_* bits.
-HRESULT InspectMacroServer(const OLECHAR* fileName, ProgIdList& progIds, int* pending,
-                           FlagList& flags, ClassList& classIds, int allowRegister,
-                           DWORD kindMask);

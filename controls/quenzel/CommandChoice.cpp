@@ -1,8 +1,8 @@
 #include "CommandChoice.h"
 
 #include "../../resources/resource.h"
-#include "CommandCatalog.h"
 #include "GUserText.h"
+#include "Inspection.h"
 #include "ModuleState.h"
 #include "Warnings.h"
 

@@ -9,6 +9,7 @@
 #include "LocaleResource.h"
 #include "MacroReference.h"
 #include "ModuleState.h"
+#include "Results.h"
 #include "ServerFile.h"
 #include "ServerGuard.h"
 #include "TypeLibrary.h"
@@ -223,7 +224,7 @@ ServerReading ReadServer(const char* serverFile, const char* progId, bool record
             server.reset(LoadLibraryA(serverFile));
             if (!server) {
                 const DWORD error = GetLastError();
-                reading.result = error ? FoldRegistryError(static_cast<LONG>(error)) : S_OK;
+                reading.result = error ? FromWin32Error(static_cast<LONG>(error)) : S_OK;
                 return;
             }
             if (records)

@@ -7,7 +7,6 @@ HMODULE ResourceModule = nullptr;
 UINT FileOkMessage = RegisterWindowMessageA("commdlg_FileNameOK");
 
 const wchar_t QuoteText[] = L"\"";
-const char EmptyAnsi[] = "";
 const wchar_t EmptyText[] = L"";
 
 bool AttachModuleState(HINSTANCE instance) {

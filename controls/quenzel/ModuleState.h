@@ -11,7 +11,6 @@ extern HMODULE ResourceModule;
 extern UINT FileOkMessage;
 
 extern const wchar_t QuoteText[];
-extern const char EmptyAnsi[];
 extern const wchar_t EmptyText[];
 
 // Attach and detach steps of the entry point; false when quenzel.drx cannot be attached.
@@ -34,11 +33,3 @@ private:
     GUserText m_text;
     UINT m_id;
 };
-
-// (e & 0xFFFF) | 0x80070000: the one way a registry error becomes a result.
-inline HRESULT FoldRegistryError(LONG error) {
-    return static_cast<HRESULT>((static_cast<unsigned long>(error) & 0xFFFFu) | 0x80070000u);
-}
-
-// A registry value that is not REG_SZ where a string is required.
-constexpr HRESULT E_NOT_A_STRING = static_cast<HRESULT>(0x800703F1L);

@@ -6,6 +6,7 @@
 #include "MacroReference.h"
 #include "ModuleState.h"
 #include "RegistryValue.h"
+#include "Results.h"
 #include "quenzel_exports.h"
 
 #include <cstring>
@@ -45,9 +46,9 @@ HRESULT ReadBranchProgId(const GUserText& prefix, char* progId) {
     progId[read.size < ServerPathSize ? read.size : ServerPathSize - 1] = '\0';
     if (read.error) {
         progId[0] = '\0';
-        return FoldRegistryError(read.error);
+        return FromWin32Error(read.error);
     }
-    return read.type == REG_SZ ? S_OK : E_NOT_A_STRING;
+    return read.type == REG_SZ ? S_OK : QUENZEL_E_NOT_A_STRING;
 }
 
 }  // namespace
@@ -61,14 +62,14 @@ HRESULT BranchServerFile(const CLSID& clsid, char* file, char* branchProgId) {
     {
         RegistryKey key;
         if (LONG error = OpenServerKey(HKEY_LOCAL_MACHINE, prefix, key)) {
-            status = FoldRegistryError(error);
+            status = FromWin32Error(error);
         } else {
             char path[ServerPathSize];
             const RegistryValue read = ReadRegistryValue(key.get(), nullptr, path, ServerPathSize);
             key.reset();
             // Any other type sends the search on, even when the read failed.
-            status = read.type != REG_SZ ? E_NOT_A_STRING
-                     : read.error        ? FoldRegistryError(read.error)
+            status = read.type != REG_SZ ? QUENZEL_E_NOT_A_STRING
+                     : read.error        ? FromWin32Error(read.error)
                                          : S_OK;
             if (SUCCEEDED(status) && file)
                 lstrcpynA(file, path, ServerPathSize);
@@ -85,13 +86,13 @@ HRESULT BranchServerFile(const CLSID& clsid, char* file, char* branchProgId) {
 HRESULT StandardServerFile(const CLSID& clsid, char* file, bool followCodeBase) {
     RegistryKey key;
     if (LONG error = OpenServerKey(HKEY_CLASSES_ROOT, ClassPrefix(L"CLSID\\", clsid), key))
-        return FoldRegistryError(error);
+        return FromWin32Error(error);
     // One byte more than is read, so that a value stored without its
     // terminator still ends here.
     char path[ServerPathSize + 1] = {};
     const RegistryValue server = ReadRegistryValue(key.get(), nullptr, path, ServerPathSize);
     if (server.error)
-        return FoldRegistryError(server.error);
+        return FromWin32Error(server.error);
     DWORD type = server.type;
     // A managed server is registered through the runtime's loader; the
     // assembly itself is its code base. The test is case-sensitive.
@@ -99,14 +100,14 @@ HRESULT StandardServerFile(const CLSID& clsid, char* file, bool followCodeBase) 
         char codeBase[ServerPathSize + 1] = {};
         const RegistryValue base = ReadRegistryValue(key.get(), "CodeBase", codeBase, ServerPathSize);
         if (base.error)
-            return FoldRegistryError(base.error);
+            return FromWin32Error(base.error);
         type = base.type;
         const char* rest = strncmp(codeBase, "file:///", 8) == 0 ? codeBase + 8 : codeBase;
         lstrcpynA(path, rest, ServerPathSize);
     }
     key.reset();
     if (type != REG_SZ)
-        return E_NOT_A_STRING;
+        return QUENZEL_E_NOT_A_STRING;
     if (file)
         lstrcpynA(file, path, ServerPathSize);
     return S_OK;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Balance.h"
-#include "CommandCatalog.h"
+#include "Inspection.h"
 #include "Faults.h"
 #include "GUserText.h"
 #include "ImportPatch.h"

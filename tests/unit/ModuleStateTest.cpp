@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ModuleState.h"
+#include "Results.h"
+#include "quenzel.h"
 
 TEST(ModuleState, FileOkMessageIsRegisteredBeforeAttach) {
     ASSERT_NE(FileOkMessage, 0u);
@@ -9,7 +11,7 @@ TEST(ModuleState, FileOkMessageIsRegisteredBeforeAttach) {
     EXPECT_NE(ResourceModule, nullptr);
 }
 
-TEST(ModuleState, RegistryErrorsFold) {
+TEST(ModuleState, Win32ErrorsFold) {
     struct Case {
         LONG error;
         HRESULT expected;
@@ -19,12 +21,11 @@ TEST(ModuleState, RegistryErrorsFold) {
         {0x12345678, static_cast<HRESULT>(0x80075678)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FoldRegistryError(c.error), c.expected) << c.error;
-    EXPECT_EQ(E_NOT_A_STRING, static_cast<HRESULT>(0x800703F1));
+        EXPECT_EQ(FromWin32Error(c.error), c.expected) << c.error;
+    EXPECT_EQ(QUENZEL_E_NOT_A_STRING, static_cast<HRESULT>(0x800703F1));
 }
 
 TEST(ModuleState, QuoteTextIsOneQuotationMark) {
     EXPECT_STREQ(QuoteText, L"\"");
     EXPECT_STREQ(EmptyText, L"");
-    EXPECT_STREQ(EmptyAnsi, "");
 }
