@@ -1,6 +1,6 @@
 # Installs the build into PREFIX (emptied first) and checks that the tree holds
 # exactly what a host takes, with the DLL stripped and its debug information
-# beside it.
+# beside it, and which hosts its version file accepts.
 #   cmake -DBUILD=<build folder> -DPREFIX=<folder> -DOBJDUMP=<objdump> -P CheckInstall.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
@@ -37,3 +37,29 @@ endif()
 
 file(SIZE ${PREFIX}/bin/quenzel.dll size)
 message(STATUS "installed bin/quenzel.dll: ${size} bytes")
+
+# Which hosts the version file accepts: the same major version, and (unsuitable
+# otherwise, whatever the version) 32-bit hosts only.
+function(expect_version_answer wanted pointer_size compatible unsuitable)
+    set(PACKAGE_FIND_VERSION ${wanted})
+    string(REGEX MATCH "^[0-9]+" PACKAGE_FIND_VERSION_MAJOR ${wanted})
+    set(PACKAGE_FIND_VERSION_RANGE FALSE)
+    set(CMAKE_SIZEOF_VOID_P ${pointer_size})
+    set(PACKAGE_VERSION_COMPATIBLE FALSE)
+    set(PACKAGE_VERSION_UNSUITABLE FALSE)
+    include(${PREFIX}/lib/cmake/quenzel/quenzelConfigVersion.cmake)
+    if(NOT PACKAGE_VERSION_COMPATIBLE STREQUAL compatible OR NOT PACKAGE_VERSION_UNSUITABLE STREQUAL unsuitable)
+        message(FATAL_ERROR "a ${pointer_size}-byte host asking for ${wanted}: compatible "
+                            "${PACKAGE_VERSION_COMPATIBLE}, unsuitable ${PACKAGE_VERSION_UNSUITABLE}")
+    endif()
+endfunction()
+file(STRINGS ${PREFIX}/include/quenzel.h major REGEX "^#define QUENZEL_VERSION_MAJOR ")
+string(REGEX REPLACE ".* " "" major "${major}")
+math(EXPR next "${major} + 1")
+math(EXPR previous "${major} - 1")
+#                     wanted         pointer compatible unsuitable
+expect_version_answer(${major}.0     4       TRUE       FALSE)
+expect_version_answer(${major}       4       TRUE       FALSE)
+expect_version_answer(${next}.0      4       FALSE      FALSE)
+expect_version_answer(${previous}.9  4       FALSE      FALSE)
+expect_version_answer(${major}.0     8       TRUE       TRUE)
