@@ -15,6 +15,12 @@
 #include <windows.h>
 #include <objbase.h>
 
+/* The library's version, as its version resource states it. */
+#define QUENZEL_VERSION_MAJOR  1
+#define QUENZEL_VERSION_MINOR  0
+#define QUENZEL_VERSION_PATCH  0
+#define QUENZEL_VERSION_STRING "1.0.0"
+
 #ifdef __cplusplus
 extern "C" {
 #endif

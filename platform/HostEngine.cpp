@@ -26,8 +26,10 @@ FARPROC WINAPI DelayLoadFailure(unsigned notification, PDelayLoadInfo info) {
         return nullptr;
     if (notification == dliFailLoadLib)
         return reinterpret_cast<FARPROC>(OwnModule());
+    // The stub stands in for EngineLoadImage, a cdecl function: FARPROC only
+    // carries its address.
     if (notification == dliFailGetProc)
-        return reinterpret_cast<FARPROC>(&NoEngineImage);
+        return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&NoEngineImage));
     return nullptr;
 }
 

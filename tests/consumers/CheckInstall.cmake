@@ -1,0 +1,65 @@
+# Installs the build into PREFIX (emptied first) and checks that the tree holds
+# exactly what a host takes, with the DLL stripped and its debug information
+# beside it, and which hosts its version file accepts.
+#   cmake -DBUILD=<build folder> -DPREFIX=<folder> -DOBJDUMP=<objdump> -P CheckInstall.cmake
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
+                OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+
+file(GLOB_RECURSE installed RELATIVE ${PREFIX} ${PREFIX}/*)
+list(SORT installed)
+set(expected
+    README.txt
+    bin/quenzel.dll
+    bin/quenzel.dll.debug
+    bin/quenzel.drx
+    include/quenzel.h
+    lib/cmake/quenzel/quenzelConfig.cmake
+    lib/cmake/quenzel/quenzelConfigVersion.cmake
+    lib/libquenzel.dll.a
+    lib/quenzel.lib)
+if(NOT installed STREQUAL expected)
+    string(REPLACE ";" "\n  " installed "${installed}")
+    message(FATAL_ERROR "the installed tree holds\n  ${installed}")
+endif()
+
+execute_process(COMMAND ${OBJDUMP} -h ${PREFIX}/bin/quenzel.dll
+                OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
+if(sections MATCHES "\\.debug_" OR NOT sections MATCHES "\\.gnu_debuglink" OR NOT sections MATCHES "\\.rsrc")
+    message(FATAL_ERROR "bin/quenzel.dll should be stripped, with a debug link and its "
+                        "version resource:\n${sections}")
+endif()
+execute_process(COMMAND ${OBJDUMP} -h ${PREFIX}/bin/quenzel.dll.debug
+                OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
+if(NOT sections MATCHES "\\.debug_info" OR NOT sections MATCHES "\\.debug_line")
+    message(FATAL_ERROR "bin/quenzel.dll.debug holds no debug information:\n${sections}")
+endif()
+
+file(SIZE ${PREFIX}/bin/quenzel.dll size)
+message(STATUS "installed bin/quenzel.dll: ${size} bytes")
+
+# Which hosts the version file accepts: the same major version, and (unsuitable
+# otherwise, whatever the version) 32-bit hosts only.
+function(expect_version_answer wanted pointer_size compatible unsuitable)
+    set(PACKAGE_FIND_VERSION ${wanted})
+    string(REGEX MATCH "^[0-9]+" PACKAGE_FIND_VERSION_MAJOR ${wanted})
+    set(PACKAGE_FIND_VERSION_RANGE FALSE)
+    set(CMAKE_SIZEOF_VOID_P ${pointer_size})
+    set(PACKAGE_VERSION_COMPATIBLE FALSE)
+    set(PACKAGE_VERSION_UNSUITABLE FALSE)
+    include(${PREFIX}/lib/cmake/quenzel/quenzelConfigVersion.cmake)
+    if(NOT PACKAGE_VERSION_COMPATIBLE STREQUAL compatible OR NOT PACKAGE_VERSION_UNSUITABLE STREQUAL unsuitable)
+        message(FATAL_ERROR "a ${pointer_size}-byte host asking for ${wanted}: compatible "
+                            "${PACKAGE_VERSION_COMPATIBLE}, unsuitable ${PACKAGE_VERSION_UNSUITABLE}")
+    endif()
+endfunction()
+file(STRINGS ${PREFIX}/include/quenzel.h major REGEX "^#define QUENZEL_VERSION_MAJOR ")
+string(REGEX REPLACE ".* " "" major "${major}")
+math(EXPR next "${major} + 1")
+math(EXPR previous "${major} - 1")
+#                     wanted         pointer compatible unsuitable
+expect_version_answer(${major}.0     4       TRUE       FALSE)
+expect_version_answer(${major}       4       TRUE       FALSE)
+expect_version_answer(${next}.0      4       FALSE      FALSE)
+expect_version_answer(${previous}.9  4       FALSE      FALSE)
+expect_version_answer(${major}.0     8       TRUE       TRUE)
