@@ -78,8 +78,7 @@ HRESULT ProgIdFromClassId(const CLSID* clsid, OLECHAR** progId) {
 }
 
 QUENZEL_EXPORT HRESULT __cdecl QuenzelCLSIDFromProgID(const OLECHAR* progId, CLSID* clsid) {
-    // No exception may cross into a host built by another compiler.
-    try {
+    return ExportBoundary([&]() -> HRESULT {
         {
             AppRegistryBranch branch;
             if (branch.Identified()) {
@@ -89,7 +88,5 @@ QUENZEL_EXPORT HRESULT __cdecl QuenzelCLSIDFromProgID(const OLECHAR* progId, CLS
             }
         }
         return CLSIDFromProgID(progId, clsid);
-    } catch (const GMemoryException&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }

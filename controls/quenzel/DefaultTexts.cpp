@@ -5,8 +5,7 @@
 
 QUENZEL_EXPORT HRESULT __cdecl GetDefaultStatusAndToolTip(int statusSize, char* status,
                                                           int tipSize, char* tip) {
-    // No exception may cross into a host built by another compiler.
-    try {
+    return ExportBoundary([&]() -> HRESULT {
         static CachedText tooltip(IDS_CAPTION);
         static CachedText statusText(IDS_DEFAULT_STATUS);
         const bool statusWanted = statusSize > 0 && status;
@@ -19,7 +18,5 @@ QUENZEL_EXPORT HRESULT __cdecl GetDefaultStatusAndToolTip(int statusSize, char* 
         if (statusWanted)
             lstrcpynA(status, statusText.Get(), statusSize);
         return S_OK;
-    } catch (const GMemoryException&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }

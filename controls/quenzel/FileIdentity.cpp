@@ -6,8 +6,7 @@
 #include "quenzel_exports.h"
 
 QUENZEL_EXPORT HRESULT __cdecl QuenzelCLSIDFromFileName(const OLECHAR* fileName, CLSID* clsid) {
-    // No exception may cross into a host built by another compiler.
-    try {
+    return ExportBoundary([&]() -> HRESULT {
         const GUserText reference(fileName, 0, -1);
         // A blank name names no file: GetRunMacro would let the user browse.
         if (!NamesTarget(reference))
@@ -23,9 +22,7 @@ QUENZEL_EXPORT HRESULT __cdecl QuenzelCLSIDFromFileName(const OLECHAR* fileName,
         if (FAILED(result))
             return result;
         return QuenzelCLSIDFromProgID(GUserText(command, 0, 0).Text(), clsid);
-    } catch (const GMemoryException&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT ClassOfText(const OLECHAR* text, CLSID* clsid) {

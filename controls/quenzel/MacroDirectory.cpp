@@ -18,7 +18,7 @@ QUENZEL_EXPORT HRESULT __cdecl GetMacroDirectory(const CLSID* appClsid, char* di
     const HRESULT found = ProgIDFromCLSID(*appClsid, progId.put());
     if (FAILED(found))
         return found;
-    try {
+    return ExportBoundary([&]() -> HRESULT {
         GUserText path(L"SOFTWARE\\Veldastrom\\Applications\\", 0, -1);
         path += progId.get();
         progId.reset();
@@ -34,8 +34,5 @@ QUENZEL_EXPORT HRESULT __cdecl GetMacroDirectory(const CLSID* appClsid, char* di
             // Never hand out an unterminated path: terminate one that fits, else none.
             dir[read.size < DirectorySize ? read.size : 0] = '\0';
         return found;
-    } catch (const GMemoryException&) {
-        dir[0] = '\0';
-        return E_OUTOFMEMORY;
-    }
+    });
 }

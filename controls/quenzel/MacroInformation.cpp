@@ -461,15 +461,13 @@ QUENZEL_EXPORT HRESULT __cdecl GetRunMacroInformation(const char* reference, con
                                                       DWORD* helpContext, char* helpFile,
                                                       UINT statusSize, char* status, UINT tipSize,
                                                       char* tip, HANDLE* image, LONG* colour) {
-    try {
+    return ExportBoundary([&]() -> HRESULT {
         static CachedText defaultTooltip(IDS_CAPTION);
         static CachedText defaultStatus(IDS_DEFAULT_STATUS);
         const Outputs outputs{helpContext, helpFile, statusSize, status, tipSize, tip,
                               0,           nullptr,  nullptr,    image,  colour};
         return ReadMacroInformation(reference, clsid, outputs, -1, defaultTooltip, defaultStatus);
-    } catch (const GMemoryException&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 QUENZEL_EXPORT HRESULT __cdecl GetMoreMacroInformation(const char* reference, const CLSID* clsid,
@@ -479,13 +477,11 @@ QUENZEL_EXPORT HRESULT __cdecl GetMoreMacroInformation(const char* reference, co
                                                        UINT resourceNameSize, char* resourceName,
                                                        DWORD* sourceFlags, HANDLE* image,
                                                        LONG* colour) {
-    try {
+    return ExportBoundary([&]() -> HRESULT {
         static CachedText defaultTooltip(IDS_CAPTION);
         static CachedText defaultStatus(IDS_DEFAULT_STATUS);
         const Outputs outputs{helpContext,      helpFile,     statusSize,  status, tipSize, tip,
                               resourceNameSize, resourceName, sourceFlags, image,  colour};
         return ReadMacroInformation(reference, clsid, outputs, 0, defaultTooltip, defaultStatus);
-    } catch (const GMemoryException&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }

@@ -70,7 +70,7 @@ QUENZEL_EXPORT HRESULT __cdecl GetRunMacro(HWND owner, const GUID* appClsid, con
     *cancelled = 0;
     command[0] = '\0';
     *clsid = GUID_NULL;
-    try {
+    return ExportBoundary([&]() -> HRESULT {
         MacroReference pieces;
         if (!reference || !ParseMacroReference(reference, pieces, tail, tailCapacity))
             return Browse(owner, appClsid, cancelled, command, clsid, flags, kindMask);
@@ -93,7 +93,5 @@ QUENZEL_EXPORT HRESULT __cdecl GetRunMacro(HWND owner, const GUID* appClsid, con
             return FAILED(put) ? put : result;
         }
         return RunFile(owner, reference, pieces, cancelled, command, clsid, flags, kindMask);
-    } catch (const GMemoryException&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }

@@ -204,11 +204,5 @@ QUENZEL_EXPORT HRESULT __cdecl RegisteredExecutable(const OLECHAR* fileName, int
         *pending = 0;
     if (!registered || !pending)
         return E_POINTER;
-    try {
-        return RegisterServerFile(fileName, registered, pending);
-    } catch (const GMemoryException&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    return ExportBoundary([&] { return RegisterServerFile(fileName, registered, pending); });
 }

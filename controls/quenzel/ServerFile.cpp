@@ -121,8 +121,7 @@ HRESULT LocateServerFile(const CLSID& clsid, char* file) {
 }
 
 QUENZEL_EXPORT HRESULT __cdecl GetFileNameGivenProgID(const char* text, char* fileName) {
-    // No exception may cross into a host built by another compiler.
-    try {
+    return ExportBoundary([&]() -> HRESULT {
         CLSID clsid = GUID_NULL;
         // Held for the whole search, so that its lookups find the engine loaded.
         ModuleHandle engine(LoadLibraryA("tarnhold.dll"));
@@ -139,7 +138,5 @@ QUENZEL_EXPORT HRESULT __cdecl GetFileNameGivenProgID(const char* text, char* fi
                 return E_OUTOFMEMORY;
         }
         return LocateServerFile(clsid, fileName);
-    } catch (const GMemoryException&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
