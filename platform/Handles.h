@@ -78,6 +78,7 @@ public:
     Variant& operator=(const Variant&) = delete;
     VARIANT* get() { return &m_value; }
     VARIANT* operator->() { return &m_value; }
+    void reset() { VariantClear(&m_value); }
 
 private:
     VARIANT m_value;
@@ -116,3 +117,29 @@ public:
 private:
     Interface* m_pointer = nullptr;
 };
+
+// Attributes an interface hands out (TYPEATTR of ITypeInfo, TLIBATTR of
+// ITypeLib), given back through the same interface when the owner goes.
+template <class Interface, class Attributes,
+          void (STDMETHODCALLTYPE Interface::*Release)(Attributes*)>
+class AttributesOf {
+public:
+    explicit AttributesOf(Interface* source) : m_source(source) {}
+    ~AttributesOf() {
+        if (m_attributes)
+            (m_source->*Release)(m_attributes);
+    }
+    AttributesOf(const AttributesOf&) = delete;
+    AttributesOf& operator=(const AttributesOf&) = delete;
+
+    const Attributes* get() const { return m_attributes; }
+    const Attributes* operator->() const { return m_attributes; }
+    Attributes** put() { return &m_attributes; }
+
+private:
+    Interface* m_source;
+    Attributes* m_attributes = nullptr;
+};
+
+using TypeAttributes = AttributesOf<ITypeInfo, TYPEATTR, &ITypeInfo::ReleaseTypeAttr>;
+using LibraryAttributes = AttributesOf<ITypeLib, TLIBATTR, &ITypeLib::ReleaseTLibAttr>;

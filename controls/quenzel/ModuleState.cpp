@@ -1,5 +1,6 @@
 #include "ModuleState.h"
 
+#include "Handles.h"
 #include "LocaleResource.h"
 
 HMODULE LibraryModule = nullptr;
@@ -9,15 +10,18 @@ UINT FileOkMessage = RegisterWindowMessageA("commdlg_FileNameOK");
 const wchar_t QuoteText[] = L"\"";
 const wchar_t EmptyText[] = L"";
 
+namespace {
+ModuleHandle AttachedResources;  // owns ResourceModule
+}
+
 bool AttachModuleState(HINSTANCE instance) {
     LibraryModule = instance;
-    ResourceModule = AttachLocaleResDLL(instance, "quenzel.drx", 3, 0, 1);
+    AttachedResources.reset(AttachLocaleResDLL(instance, "quenzel.drx", 3, 0, 1));
+    ResourceModule = AttachedResources.get();
     return ResourceModule != nullptr;
 }
 
 void DetachModuleState() {
-    if (ResourceModule) {
-        FreeLibrary(ResourceModule);
-        ResourceModule = nullptr;
-    }
+    ResourceModule = nullptr;
+    AttachedResources.reset();
 }

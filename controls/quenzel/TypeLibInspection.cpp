@@ -8,24 +8,6 @@
 
 namespace {
 
-struct TypeAttr {
-    ITypeInfo* info = nullptr;
-    TYPEATTR* attr = nullptr;
-    ~TypeAttr() {
-        if (attr)
-            info->ReleaseTypeAttr(attr);
-    }
-};
-
-struct LibAttr {
-    ITypeLib* library = nullptr;
-    TLIBATTR* attr = nullptr;
-    ~LibAttr() {
-        if (attr)
-            library->ReleaseTLibAttr(attr);
-    }
-};
-
 bool HasMember(ITypeInfo* info, const wchar_t* name) {
     OLECHAR* names[1] = {const_cast<OLECHAR*>(name)};
     MEMBERID id;
@@ -139,10 +121,10 @@ HRESULT LookUpProgId(const GUID& classId, TaskMemory<OLECHAR>& progId, WalkState
 
 HRESULT WalkTypeLibrary(ITypeLib* library, DWORD kindMask, WalkState& state,
                         ProgIdList& progIds, FlagList& flagList, ClassList& classIds) {
-    LibAttr libAttr{library};
-    if (HRESULT hr = library->GetLibAttr(&libAttr.attr); FAILED(hr))
+    LibraryAttributes libAttr(library);
+    if (HRESULT hr = library->GetLibAttr(libAttr.put()); FAILED(hr))
         return Report(hr, TraceLibAttr);
-    if (libAttr.attr->wLibFlags & (LIBFLAG_FRESTRICTED | LIBFLAG_FHIDDEN))
+    if (libAttr->wLibFlags & (LIBFLAG_FRESTRICTED | LIBFLAG_FHIDDEN))
         return S_OK;
 
     const bool wantsStartUp = kindMask & QUENZEL_KIND_STARTUP_DLL;
@@ -153,10 +135,10 @@ HRESULT WalkTypeLibrary(ITypeLib* library, DWORD kindMask, WalkState& state,
         ComPtr<ITypeInfo> info;
         if (HRESULT hr = library->GetTypeInfo(index, info.put()); FAILED(hr))
             return Report(hr, TraceTypeInfo);
-        TypeAttr typeAttr{info.get()};
-        if (HRESULT hr = info->GetTypeAttr(&typeAttr.attr); FAILED(hr))
+        TypeAttributes typeAttr(info.get());
+        if (HRESULT hr = info->GetTypeAttr(typeAttr.put()); FAILED(hr))
             return Report(hr, TraceTypeAttr);
-        const TYPEATTR& attr = *typeAttr.attr;
+        const TYPEATTR& attr = *typeAttr.get();
         if (!IsCandidate(attr))
             continue;
 

@@ -89,7 +89,7 @@ HRESULT InvokeByName(IDispatch* object, const OLECHAR* name, unsigned flags, VAR
             HRESULT hr = InvokeByName(object, segment, DISPATCH_PROPERTYGET, next.get(), 0, nullptr);
             if (FAILED(hr)) {
                 // A failed get may still have left a value behind.
-                VariantClear(next.get());
+                next.reset();
                 hr = InvokeByName(object, segment, DISPATCH_METHOD, next.get(), 0, nullptr);
                 if (FAILED(hr))
                     return hr;
