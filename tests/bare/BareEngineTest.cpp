@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ClassIdentity.h"
+#include "Handles.h"
 #include "HostEngine.h"
 #include "ServerFile.h"
 #include "TestPaths.h"
@@ -24,7 +25,8 @@ TEST(WithoutEngine, ImageIsSimplyNotFound) {
 }
 
 TEST(WithoutEngine, LibraryLoadsAndAnswers) {
-    HMODULE library = LoadLibraryA((ProgramFolder() + "quenzel.dll").c_str());
+    ModuleHandle owner(LoadLibraryA((ProgramFolder() + "quenzel.dll").c_str()));
+    const HMODULE library = owner.get();
     ASSERT_NE(library, nullptr) << GetLastError();
     auto getDirectory = reinterpret_cast<decltype(&GetMacroDirectory)>(
         reinterpret_cast<void*>(GetProcAddress(library, "GetMacroDirectory")));
@@ -38,11 +40,12 @@ TEST(WithoutEngine, LibraryLoadsAndAnswers) {
     EXPECT_EQ(getDefaults(sizeof status, status, sizeof tip, tip), S_OK);
     EXPECT_STRNE(tip, "");
     EXPECT_EQ(GetModuleHandleA("tarnhold.dll"), nullptr);
-    FreeLibrary(library);
+    owner.reset();
 }
 
 TEST(WithoutEngine, IdentityLookupsAreTheStandardAnswers) {
-    HMODULE library = LoadLibraryA((ProgramFolder() + "quenzel.dll").c_str());
+    ModuleHandle owner(LoadLibraryA((ProgramFolder() + "quenzel.dll").c_str()));
+    const HMODULE library = owner.get();
     ASSERT_NE(library, nullptr);
     auto clsidFromProgId = reinterpret_cast<decltype(&QuenzelCLSIDFromProgID)>(
         reinterpret_cast<void*>(GetProcAddress(library, "QuenzelCLSIDFromProgID")));
@@ -53,7 +56,7 @@ TEST(WithoutEngine, IdentityLookupsAreTheStandardAnswers) {
         EXPECT_EQ(clsidFromProgId(progId, &ours), CLSIDFromProgID(progId, &direct));
         EXPECT_TRUE(IsEqualGUID(ours, direct));
     }
-    FreeLibrary(library);
+    owner.reset();
 
     CLSID dictionary = GUID_NULL;
     ASSERT_EQ(CLSIDFromProgID(L"Scripting.Dictionary", &dictionary), S_OK);

@@ -1,5 +1,7 @@
 #include "TestRegistry.h"
 
+#include "Handles.h"
+
 #include <objbase.h>
 
 #include <stdexcept>
@@ -7,22 +9,16 @@
 namespace {
 
 bool KeyExists(HKEY root, const std::string& path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
+    RegistryKey key;
+    return RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
 }
 
 bool ValueExists(HKEY root, const std::string& path, const std::string& name) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    RegistryKey key;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS)
         return false;
-    const bool exists =
-        RegQueryValueExA(key, name.empty() ? nullptr : name.c_str(), nullptr, nullptr, nullptr,
-                         nullptr) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    return exists;
+    return RegQueryValueExA(key.get(), name.empty() ? nullptr : name.c_str(), nullptr, nullptr,
+                            nullptr, nullptr) == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -33,11 +29,10 @@ TestRegistry::~TestRegistry() {
             RegDeleteTreeA(it->root, it->path.c_str());
             RegDeleteKeyA(it->root, it->path.c_str());
         } else {
-            HKEY key = nullptr;
-            if (RegOpenKeyExA(it->root, it->path.c_str(), 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-                RegDeleteValueA(key, it->value.empty() ? nullptr : it->value.c_str());
-                RegCloseKey(key);
-            }
+            RegistryKey key;
+            if (RegOpenKeyExA(it->root, it->path.c_str(), 0, KEY_SET_VALUE, key.put()) ==
+                ERROR_SUCCESS)
+                RegDeleteValueA(key.get(), it->value.empty() ? nullptr : it->value.c_str());
         }
     }
 }
@@ -57,11 +52,10 @@ void TestRegistry::CreateKey(HKEY root, const std::string& path) {
         }
         start = end + 1;
     }
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
+    RegistryKey key;
+    if (RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
+                        nullptr) != ERROR_SUCCESS)
         throw std::runtime_error("TestRegistry: cannot create " + path);
-    RegCloseKey(key);
 }
 
 void TestRegistry::SetValue(HKEY root, const std::string& path, const std::string& name, DWORD type,
@@ -70,12 +64,12 @@ void TestRegistry::SetValue(HKEY root, const std::string& path, const std::strin
     CreateKey(root, path);
     if (keyExisted && !ValueExists(root, path, name))
         m_created.push_back({root, path, name, false});
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+    RegistryKey key;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_SET_VALUE, key.put()) != ERROR_SUCCESS)
         throw std::runtime_error("TestRegistry: cannot open " + path);
-    const LONG result = RegSetValueExA(key, name.empty() ? nullptr : name.c_str(), 0, type,
+    const LONG result = RegSetValueExA(key.get(), name.empty() ? nullptr : name.c_str(), 0, type,
                                        static_cast<const BYTE*>(data), size);
-    RegCloseKey(key);
+    key.reset();
     if (result != ERROR_SUCCESS)
         throw std::runtime_error("TestRegistry: cannot set " + path + "\\" + name);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Faults.h"
+#include "Handles.h"
 #include "HostLibrary.h"
 #include "TestPaths.h"
 #include "resource.h"
@@ -11,11 +12,10 @@
 namespace {
 
 std::string DrxString(UINT id) {
-    HMODULE drx = LoadLibraryExA((ProgramFolder() + "quenzel.drx").c_str(), nullptr,
-                                 LOAD_LIBRARY_AS_DATAFILE);
+    const ModuleHandle drx(LoadLibraryExA((ProgramFolder() + "quenzel.drx").c_str(), nullptr,
+                                          LOAD_LIBRARY_AS_DATAFILE));
     char text[256] = {};
-    LoadStringA(drx, id, text, sizeof text);
-    FreeLibrary(drx);
+    LoadStringA(drx.get(), id, text, sizeof text);
     return text;
 }
 

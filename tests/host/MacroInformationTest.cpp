@@ -8,6 +8,7 @@
 #include "Balance.h"
 #include "DialogDriver.h"
 #include "Faults.h"
+#include "Handles.h"
 #include "HostLibrary.h"
 #include "ImportPatch.h"
 #include "TestApplication.h"
@@ -766,11 +767,8 @@ bool ServerWithTypeLibrary(const std::string& path, const std::string& bytes) {
 }
 
 bool KeyExists(HKEY root, const std::string& path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
+    RegistryKey key;
+    return RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE, key.put()) == ERROR_SUCCESS;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // file and releases that file exactly once at unload.
 #include <gtest/gtest.h>
 
+#include "Handles.h"
 #include "HostLibrary.h"
 #include "ImportPatch.h"
 #include "TestPaths.h"
@@ -21,10 +22,8 @@ BOOL WINAPI RecordFreeLibrary(HMODULE module) {
 TEST(ModuleLoad, FailsWithoutResourceFile) {
     TempFolder folder;
     ASSERT_TRUE(CopyInto(LibraryPath(), folder / "quenzel.dll"));
-    HMODULE module = LoadLibraryA((folder / "quenzel.dll").c_str());
-    EXPECT_EQ(module, nullptr);
-    if (module)
-        FreeLibrary(module);
+    const ModuleHandle module(LoadLibraryA((folder / "quenzel.dll").c_str()));
+    EXPECT_FALSE(module);
 }
 
 TEST(ModuleLoad, UnloadReleasesTheResourceFileOnce) {

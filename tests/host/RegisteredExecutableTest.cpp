@@ -5,6 +5,7 @@
 
 #include "Balance.h"
 #include "Faults.h"
+#include "Handles.h"
 #include "HostLibrary.h"
 #include "ImportPatch.h"
 #include "TestPaths.h"
@@ -27,15 +28,14 @@ std::string FixturePath(const std::string& name) {
 
 // A value the server wrote, or "" when it wrote none.
 std::string Noted(const char* name) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, NoteKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    RegistryKey key;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, NoteKey, 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
         return "";
     char text[1024] = {};
     DWORD size = sizeof text - 1;
     DWORD type = 0;
     const LONG result =
-        RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
-    RegCloseKey(key);
+        RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
     return result == ERROR_SUCCESS && type == REG_SZ ? std::string(text) : std::string();
 }
 
@@ -188,12 +188,11 @@ protected:
 
     // Forgets what the previous case's server noted.
     void ClearNotes() {
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, NoteKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        RegistryKey key;
+        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, NoteKey, 0, KEY_SET_VALUE, key.put()) != ERROR_SUCCESS)
             return;
-        RegDeleteValueA(key, "Registered");
-        RegDeleteValueA(key, "CommandLine");
-        RegCloseKey(key);
+        RegDeleteValueA(key.get(), "Registered");
+        RegDeleteValueA(key.get(), "CommandLine");
     }
 
     HostLibrary m_library;

@@ -4,11 +4,11 @@
 // BSTR or window behind.
 #include <gtest/gtest.h>
 
-#include "../../platform/Handles.h"
 #include "../unit/SelectionFixtures.h"
 #include "Balance.h"
 #include "DialogDriver.h"
 #include "Faults.h"
+#include "Handles.h"
 #include "HostLibrary.h"
 #include "TestApplication.h"
 
@@ -507,9 +507,7 @@ TEST_F(RunMacro, RelativeFileNameRegistersNoTypeLibrary) {
     SetCurrentDirectoryA(previous);
     EXPECT_EQ(run.hr, S_OK);
     EXPECT_EQ(run.command, DialogRibbon.progId);
-    HKEY key = nullptr;
-    EXPECT_NE(RegOpenKeyExA(HKEY_CLASSES_ROOT, libraryKey.c_str(), 0, KEY_QUERY_VALUE, &key),
+    RegistryKey key;
+    EXPECT_NE(RegOpenKeyExA(HKEY_CLASSES_ROOT, libraryKey.c_str(), 0, KEY_QUERY_VALUE, key.put()),
               ERROR_SUCCESS);
-    if (key)
-        RegCloseKey(key);
 }

@@ -4,6 +4,7 @@
 
 #include "ButtonStyle.h"
 #include "CommandRecord.h"
+#include "Handles.h"
 #include "TestPaths.h"
 
 #include <string>
@@ -54,10 +55,11 @@ Record Find(HMODULE module, const char* command) {
 class CommandRecords : public testing::Test {
 protected:
     void SetUp() override {
-        m_table = LoadLibraryA(FixturePath("present-table.dll").c_str());
+        m_module.reset(LoadLibraryA(FixturePath("present-table.dll").c_str()));
+        m_table = m_module.get();
         ASSERT_NE(m_table, nullptr);
     }
-    void TearDown() override { FreeLibrary(m_table); }
+    ModuleHandle m_module;
     HMODULE m_table = nullptr;
 };
 
@@ -152,8 +154,10 @@ TEST_F(CommandRecords, BlockServesEveryCommandItReaches) {
 }
 
 TEST(CommandRecordScan, NothingFound) {
-    HMODULE gap = LoadLibraryA(FixturePath("present-gap.dll").c_str());
-    HMODULE bare = LoadLibraryA(FixturePath("present-bare.dll").c_str());
+    const ModuleHandle gapModule(LoadLibraryA(FixturePath("present-gap.dll").c_str()));
+    const ModuleHandle bareModule(LoadLibraryA(FixturePath("present-bare.dll").c_str()));
+    const HMODULE gap = gapModule.get();
+    const HMODULE bare = bareModule.get();
     ASSERT_NE(gap, nullptr);
     ASSERT_NE(bare, nullptr);
     struct Case {
@@ -176,8 +180,6 @@ TEST(CommandRecordScan, NothingFound) {
         EXPECT_EQ(record.colour, -1) << c.label;
     }
     EXPECT_EQ(Find(gap, "Gap.Second").statusText, "second status");
-    FreeLibrary(gap);
-    FreeLibrary(bare);
 }
 
 TEST(ParseColour, Texts) {

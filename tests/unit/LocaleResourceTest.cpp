@@ -1,6 +1,7 @@
 // Where locale resource files are found, and that they are attached as data.
 #include <gtest/gtest.h>
 
+#include "Handles.h"
 #include "LocaleResource.h"
 #include "TestPaths.h"
 #include "resource.h"
@@ -21,12 +22,9 @@ std::string LanguageFolder() {
 }
 
 struct Attached {
+    explicit Attached(HMODULE m) : owner(m), module(m) {}
+    ModuleHandle owner;
     HMODULE module;
-    explicit Attached(HMODULE m) : module(m) {}
-    ~Attached() {
-        if (module)
-            FreeLibrary(module);
-    }
 };
 
 }  // namespace
@@ -64,14 +62,14 @@ TEST(AttachLocaleResDLL, PlainFileWhenNoLanguageFolder) {
 
 TEST(AttachLocaleResDLL, BareNameFallsBackToTheNormalSearch) {
     // tarnhold.dll is not beside this module, but in the program's folder.
-    HMODULE module = LoadLibraryA((ProgramFolder() + "control-variants\\none\\control.dll").c_str());
-    ASSERT_NE(module, nullptr);
-    Attached found(AttachLocaleResDLL(module, "tarnhold.dll", 3, 0, 0));
+    const ModuleHandle module(
+        LoadLibraryA((ProgramFolder() + "control-variants\\none\\control.dll").c_str()));
+    ASSERT_TRUE(module);
+    Attached found(AttachLocaleResDLL(module.get(), "tarnhold.dll", 3, 0, 0));
     EXPECT_NE(found.module, nullptr);
     // The module's own file is only ever taken from beside it.
-    Attached own(AttachLocaleResDLL(module, "tarnhold.dll", 3, 0, 1));
+    Attached own(AttachLocaleResDLL(module.get(), "tarnhold.dll", 3, 0, 1));
     EXPECT_EQ(own.module, nullptr);
-    FreeLibrary(module);
 }
 
 TEST(AttachLocaleResDLL, FailuresGiveNull) {
