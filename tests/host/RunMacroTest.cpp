@@ -476,14 +476,18 @@ TEST_F(RunMacro, NullRequiredOutputsGiveEPointer) {
 
 // Under Wine the type-library loader overflows its stack on a missing name of
 // about 263 characters, and the host spins; such a name is no server file.
+// With forward slashes it fails from about 247 characters on, without a way
+// back; the same name with backslashes is read instead.
 TEST_F(RunMacro, PathsTooLongForAFileHoldNoCommand) {
-    for (size_t length : {259u, 260u, 261u, 263u, 300u, 1000u}) {
-        std::string path = "C:\\missing\\";
-        path += std::string(length - path.size() - 4, 'm') + ".dll";
-        const Outcome run = Call(path.c_str(), {});
-        EXPECT_EQ(run.hr, S_OK) << length;
-        EXPECT_EQ(run.command, path) << length;
-        EXPECT_EQ(run.clsid, NullClsid) << length;
+    for (const char* folder : {"C:\\missing\\", "C:/missing/"}) {
+        for (size_t length : {246u, 247u, 250u, 259u, 260u, 261u, 263u, 300u, 1000u}) {
+            std::string path = folder;
+            path += std::string(length - path.size() - 4, 'm') + ".dll";
+            const Outcome run = Call(path.c_str(), {});
+            EXPECT_EQ(run.hr, S_OK) << path;
+            EXPECT_EQ(run.command, path) << length;
+            EXPECT_EQ(run.clsid, NullClsid) << length;
+        }
     }
 }
 
