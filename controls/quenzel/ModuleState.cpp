@@ -12,6 +12,14 @@ const wchar_t EmptyText[] = L"";
 
 namespace {
 ModuleHandle AttachedResources;  // owns ResourceModule
+CachedText* FirstCachedText = nullptr;
+}  // namespace
+
+CachedText::CachedText(UINT id) : m_id(id), m_next(FirstCachedText) { FirstCachedText = this; }
+
+void ForgetCachedTexts() {
+    for (CachedText* text = FirstCachedText; text; text = text->m_next)
+        text->m_text = L"";
 }
 
 bool AttachModuleState(HINSTANCE instance) {

@@ -22,7 +22,7 @@ void DetachModuleState();
 // statics: each owner has its own.
 class CachedText {
 public:
-    explicit CachedText(UINT id) : m_id(id) {}
+    explicit CachedText(UINT id);
     const GUserText& Get() {
         if (m_text.Length() == 0)
             m_text.LoadStringResource(ResourceModule, m_id);
@@ -30,6 +30,11 @@ public:
     }
 
 private:
+    friend void ForgetCachedTexts();
     GUserText m_text;
     UINT m_id;
+    CachedText* m_next;  // every instance, for ForgetCachedTexts
 };
+
+// For tests: empties every cached text, as a process that has loaded none.
+void ForgetCachedTexts();

@@ -131,8 +131,7 @@ TEST(ShowSystemError, SwallowsOutOfMemoryAndShowsNothing) {
 }
 
 // The captions are loaded on first use and, while they stay empty, at every
-// use. This suite needs a process whose caches are still empty: it runs in a
-// program run of its own (see CMakeLists.txt).
+// use. The test starts from caches that hold nothing, as in a new process.
 namespace {
 decltype(&LoadStringW) g_loadString = nullptr;
 
@@ -155,6 +154,7 @@ std::vector<std::string> CaptionsOfBothBoxes() {
 }  // namespace
 
 TEST(WarningCaption, MissingCaptionLeavesItEmptyAndIsRetried) {
+    ForgetCachedTexts();
     {
         ImportPatch patch(Self(), nullptr, "LoadStringW",
                           reinterpret_cast<const void*>(&LoadStringWithoutCaption));
