@@ -34,4 +34,5 @@ if [ "$job" = package ]; then
     exec cpack -G ZIP
 fi
 cd "$build"
-exec ctest --output-on-failure
+# One display and one warm Wine session for every test case.
+exec "$here/tests/bench/wine-session.sh" "$build/wineprefix" ctest --output-on-failure

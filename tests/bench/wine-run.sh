@@ -1,9 +1,12 @@
 #!/bin/sh
 # Runs one Windows program under Wine for CTest and the tools:
 #   wine-run.sh --prefix DIR program.exe [arguments...]
+#   wine-run.sh --prefix DIR --prepare      only makes the prefix
 # Makes the private 32-bit prefix DIR once, starts Xvfb when no display is
 # given (and stops it again), keeps Wine quiet, and runs one program at a time
-# per prefix, since all of them share one wineserver and one display.
+# per prefix, since all of them share one wineserver and one display. Inside
+# tests/bench/wine-session.sh (QUENZEL_WINE_SESSION set) the wineserver stays
+# up between programs, so each one starts warm; the session ends it.
 set -eu
 
 prefix=""
@@ -34,10 +37,14 @@ if [ ! -f "$prefix/.quenzel-ready" ]; then
     touch "$prefix/.quenzel-ready"
 fi
 
+[ "$1" != "--prepare" ] || exit 0
+
 xvfb_pid=""
 stop() {
-    wineserver -k >/dev/null 2>&1 || true
-    wineserver -w >/dev/null 2>&1 || true
+    if [ -z "${QUENZEL_WINE_SESSION:-}" ]; then
+        wineserver -k >/dev/null 2>&1 || true
+        wineserver -w >/dev/null 2>&1 || true
+    fi
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2>/dev/null || true
         wait "$xvfb_pid" 2>/dev/null || true
@@ -49,7 +56,7 @@ trap 'exit 130' INT TERM
 
 if [ -z "${DISPLAY:-}" ]; then
     display_file="$(mktemp)"
-    Xvfb -displayfd 8 -nolisten tcp -screen 0 1280x1024x24 8>"$display_file" >/dev/null 2>&1 &
+    Xvfb -displayfd 8 -nolisten tcp -screen 0 1280x1024x24 8>"$display_file" 9>&- >/dev/null 2>&1 &
     xvfb_pid=$!
     i=0
     while [ ! -s "$display_file" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
@@ -57,6 +64,8 @@ if [ -z "${DISPLAY:-}" ]; then
     export DISPLAY=":$(head -n1 "$display_file")"
 fi
 
+# The lock is this script's: processes that Wine starts and keeps (its
+# services, inside a session) must not hold it.
 status=0
-wine "$@" || status=$?
+wine "$@" 9>&- || status=$?
 exit $status
