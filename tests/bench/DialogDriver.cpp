@@ -1,15 +1,19 @@
 #include "DialogDriver.h"
 
+#include "resource.h"
+
+#include <dlgs.h>
+
 #include <chrono>
 
 namespace {
 
-constexpr int MessageTextId = 0xFFFF;
-constexpr int CommandListId = 1008;
-constexpr int FileNameComboId = 1148;  // cmb13 on Windows
-constexpr int FileNameEditId = 1152;   // edt1: what Wine's dialog has
-constexpr int FileTypeComboId = 1136;  // cmb1
-constexpr int HelpButtonId = 1038;     // pshHelp
+constexpr int MessageTextId = 0xFFFF;  // the static text of a message box
+constexpr int CommandListId = IDC_COMMAND_LIST;
+constexpr int FileNameComboId = cmb13;  // what Windows' dialog has
+constexpr int FileNameEditId = edt1;    // what Wine's dialog has
+constexpr int FileTypeComboId = cmb1;
+constexpr int HelpButtonId = pshHelp;
 
 std::string TextOf(HWND window) {
     char text[2048] = {};
@@ -92,12 +96,20 @@ const char* KindName(WindowKind kind) {
     }
 }
 
+bool IsCommandChoice(HWND window) { return GetDlgItem(window, CommandListId) != nullptr; }
+
+bool IsOpenFileDialog(HWND window) {
+    return FileNameField(window) && GetDlgItem(window, FileTypeComboId);
+}
+
+bool IsMessageBox(HWND window) { return GetDlgItem(window, MessageTextId) != nullptr; }
+
 WindowKind KindOf(HWND window) {
-    if (GetDlgItem(window, CommandListId))
+    if (IsCommandChoice(window))
         return WindowKind::CommandChoice;
-    if (FileNameField(window) && GetDlgItem(window, FileTypeComboId))
+    if (IsOpenFileDialog(window))
         return WindowKind::OpenFile;
-    if (GetDlgItem(window, MessageTextId))
+    if (IsMessageBox(window))
         return WindowKind::MessageBox;
     return WindowKind::Any;
 }

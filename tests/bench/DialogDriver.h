@@ -76,5 +76,11 @@ private:
 
 // What a window of the process shows, read from another thread.
 SeenWindow ReadWindow(HWND window);
+// What a dialog is, by the controls it holds: the list of dialog 101, the
+// file-name field and file-type list of the open-file dialog, the text of a
+// message box. KindOf asks them in this order.
+bool IsCommandChoice(HWND window);
+bool IsOpenFileDialog(HWND window);
+bool IsMessageBox(HWND window);
 WindowKind KindOf(HWND window);
 const char* KindName(WindowKind kind);
