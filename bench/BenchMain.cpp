@@ -124,7 +124,8 @@ size_t LibraryHeapPeak(HostLibrary& library, unsigned target, size_t& allocation
     return watch.Peak();
 }
 
-void CountCalls(const Scenario& scenario, HMODULE library) {
+// False when the library's answers were wrong.
+bool CountCalls(const Scenario& scenario, HMODULE library) {
     // Once unseen, so that first-time work (cached texts, loaded system
     // libraries) stays out of the counts.
     scenario.library();
@@ -163,28 +164,19 @@ void CountCalls(const Scenario& scenario, HMODULE library) {
                     library != floor ? "   <-" : "");
     }
     std::printf("  %-34s %10ld %10ld\n", "all", totals[0], totals[1]);
+    return wrong.empty();
 }
 
 bool Wanted(const Options& options, const std::string& name) {
     return options.only.empty() || name.find(options.only) != std::string::npos;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options options;
-    if (!Parse(argc, argv, options)) {
-        std::fputs(Usage, stderr);
-        return 2;
-    }
-    // The host initialises COM on its user-interface thread; so does the bench.
-    OleInitialize(nullptr);
+int RunBench(const Options& options) {
     int status = 0;
     {
         Fixture fixture;
         if (!fixture.Problem().empty()) {
             std::fprintf(stderr, "quenzel-bench: %s\n", fixture.Problem().c_str());
-            OleUninitialize();
             return 3;
         }
         const std::string drx = fixture.bin + "quenzel.drx";
@@ -211,7 +203,8 @@ int main(int argc, char** argv) {
             if (!library || !engineImage || !scan || defaultStatus.empty()) {
                 std::fprintf(stderr, "quenzel-bench: cannot load quenzel.dll, the engine's image "
                                      "function, scan.dll or the default texts\n");
-                OleUninitialize();
+                if (scan)
+                    FreeLibrary(scan);
                 return 3;
             }
             Context context{fixture, library, engineImage, defaultStatus, defaultTooltip};
@@ -225,10 +218,11 @@ int main(int argc, char** argv) {
             if (options.calls) {
                 for (const Scenario* scenario :
                      {&large, &small, &information, &scanFar, &branch})
-                    if (Wanted(options, scenario->name))
-                        CountCalls(*scenario, library.module);
+                    if (Wanted(options, scenario->name) &&
+                        !CountCalls(*scenario, library.module))
+                        status = 1;
                 FreeLibrary(scan);
-                return 0;
+                return status;
             }
 
             const double peakBefore = PeakWorkingSetMiB();
@@ -342,6 +336,20 @@ int main(int argc, char** argv) {
             std::printf("\nwritten: %s\n", output.c_str());
         }
     }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!Parse(argc, argv, options)) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+    // The host initialises COM on its user-interface thread; so does the bench.
+    OleInitialize(nullptr);
+    const int status = RunBench(options);
     OleUninitialize();
     return status;
 }
