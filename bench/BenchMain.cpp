@@ -29,7 +29,7 @@ const char Usage[] =
     "usage: quenzel-bench [--rounds N] [--warm-up N] [--output FILE] [--only TEXT] [--calls]\n"
     "  Measures quenzel.dll against a floor of the Windows calls its work needs\n"
     "  anyway, in one process, and checks the library's answers.\n"
-    "  --rounds N     measured rounds per scenario (default 15)\n"
+    "  --rounds N     measured rounds per scenario (default 20)\n"
     "  --warm-up N    rounds run first and not counted (default 3)\n"
     "  --output FILE  the JSON report: a file name in the build folder, or a full\n"
     "                 path (default bench.json in the build folder)\n"
@@ -40,7 +40,7 @@ const char Usage[] =
     "command line, 3 when the fixtures are missing.\n";
 
 struct Options {
-    int rounds = 15;
+    int rounds = 20;
     int warmUp = 3;
     std::string output = "bench.json";
     std::string only;

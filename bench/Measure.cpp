@@ -109,7 +109,17 @@ bool WriteJson(const std::string& path, const std::vector<Result>& results,
     FILE* file = std::fopen(path.c_str(), "w");
     if (!file)
         return false;
-    std::fprintf(file, "{\n  \"rounds\": %d, \"warm_up\": %d,\n", rounds, warmUp);
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    // Under Wine, ntdll names its version.
+    using VersionFunction = const char*(__cdecl*)();
+    auto version = reinterpret_cast<VersionFunction>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version")));
+    std::fprintf(file,
+                 "{\n  \"date\": \"%04u-%02u-%02uT%02u:%02uZ\", \"wine\": \"%s\", "
+                 "\"rounds\": %d, \"warm_up\": %d,\n",
+                 now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+                 version ? Escaped(version()).c_str() : "", rounds, warmUp);
     for (const auto& figure : figures) {
         std::fprintf(file, "  ");
         Figure(file, figure.first.c_str(), figure.second, false);
