@@ -46,6 +46,7 @@ struct Options {
     bool kindsGiven = false;
     bool noRegister = false;
     bool dialogs = false;
+    bool trace = false;
     std::string saveImages;
     std::string buttons;
 };
@@ -95,7 +96,7 @@ const CommandHelp Commands[] = {
 
 void PrintUsage(FILE* out) {
     fprintf(out,
-            "usage: %s [--json] [--app PROGID] COMMAND [ARGUMENTS]\n"
+            "usage: %s [--json] [--app PROGID] [--trace] COMMAND [ARGUMENTS]\n"
             "       %s COMMAND --help\n\n"
             "The macro inspector: shows what quenzel.dll, beside this program, makes of a\n"
             "macro server. Without a command it lists the library's exports.\n\ncommands:\n",
@@ -108,6 +109,9 @@ void PrintUsage(FILE* out) {
             "  --app PROGID   name the host application (a ProgID or {CLSID}) through the\n"
             "                 engine stand-in tarnhold.dll beside this program, so lookups\n"
             "                 consult that application's registry branch first\n"
+            "  --trace        set QUENZEL_TRACE=1 and show the library's trace lines (the\n"
+            "                 failures of the inspection and the dispatch calls) on\n"
+            "                 standard error\n"
             "  --help         this text; COMMAND --help for one command\n\n"
             "Exit status: 0 done, 1 the library or the system reported a failure,\n"
             "2 usage error, 3 the user cancelled (run).\n");
@@ -174,6 +178,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
             options.noRegister = true;
         } else if (argument == "--dialogs") {
             options.dialogs = true;
+        } else if (argument == "--trace") {
+            options.trace = true;
         } else if (argument == "--save-images") {
             if (!value("--save-images", options.saveImages))
                 return UsageError("--save-images needs a folder");
@@ -1294,6 +1300,16 @@ int RunSummary(const Options& options, const Library& library, const Engine& eng
     return Finish(options, out, nullptr, ExitOk);
 }
 
+// OutputDebugStringA raises DBG_PRINTEXCEPTION_C in the calling thread before
+// it tells a debugger; a vectored handler sees it first and lets it go on.
+LONG CALLBACK ShowTrace(EXCEPTION_POINTERS* pointers) {
+    const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
+    if (record->ExceptionCode == DBG_PRINTEXCEPTION_C && record->NumberParameters >= 2 &&
+        record->ExceptionInformation[1])
+        fprintf(stderr, "trace: %s", reinterpret_cast<const char*>(record->ExceptionInformation[1]));
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1313,6 +1329,10 @@ int main(int argc, char** argv) {
         return ExitOk;
     }
 
+    if (options.trace) {
+        SetEnvironmentVariableA("QUENZEL_TRACE", "1");
+        AddVectoredExceptionHandler(1, ShowTrace);
+    }
     // The host initialises COM on its user-interface thread; so does this one.
     const HRESULT com = CoInitialize(nullptr);
     int status = ExitFailure;
