@@ -20,13 +20,13 @@ run reg add "$branch\\PROGID\\QuenzelTest.BranchOnly\\CLSID" /ve /d "$palette" /
 trap 'run reg delete "$branch" /f >/dev/null 2>&1 || true' EXIT
 
 named="$(inspector --app QuenzelSample.Setup resolve QuenzelTest.BranchOnly)"
-echo "$named"
+printf "%s\n" "$named"
 expect "$named" "application: +QuenzelSample.Setup .*\\(named by --app\\)"
 expect "$named" "from ProgID: +\\{8C3F2A10-51D4-4E0B-9A77-2D6E30000002\\} \\(application branch\\)"
 expect "$named" "server file: +.*quenzel-sample.dll \\(standard registration\\)"
 
 plain="$(inspector resolve QuenzelTest.BranchOnly || true)"
-echo "$plain"
+printf "%s\n" "$plain"
 expect "$plain" "no host application is named"
 expect "$plain" "from ProgID: +- 0x800401F3 CO_E_CLASSSTRING"
 exit $failed
