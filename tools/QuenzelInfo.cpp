@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -221,10 +222,9 @@ std::string WindowsPath(const std::string& text) {
         auto convert = reinterpret_cast<UnixToDos>(reinterpret_cast<void*>(
             GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
         if (convert) {
-            if (WCHAR* dos = convert(text.c_str())) {
-                path = WideToAnsi(dos);
-                HeapFree(GetProcessHeap(), 0, dos);
-            }
+            HeapBlock dos(convert(text.c_str()));  // allocated on the process heap
+            if (dos)
+                path = WideToAnsi(static_cast<const WCHAR*>(dos.get()));
         }
     }
     char full[MAX_PATH * 2] = {};
@@ -240,7 +240,7 @@ bool FileExists(const std::string& path) {
 // --- the library and the engine ----------------------------------------------
 
 struct Library {
-    HMODULE module = nullptr;
+    ModuleHandle module;
     std::string path;
     decltype(&GetMacroDirectory) getMacroDirectory = nullptr;
     decltype(&GetRunMacro) getRunMacro = nullptr;
@@ -251,10 +251,6 @@ struct Library {
     decltype(&GetFileNameGivenProgID) getFileNameGivenProgID = nullptr;
     decltype(&QuenzelCLSIDFromFileName) clsidFromFileName = nullptr;
     decltype(&QuenzelCLSIDFromProgID) clsidFromProgId = nullptr;
-    ~Library() {
-        if (module)
-            FreeLibrary(module);
-    }
 };
 
 const char* const ExportNames[] = {
@@ -271,7 +267,7 @@ void Bind(HMODULE module, const char* name, Function& function) {
 bool LoadQuenzel(Library& library, std::string& error) {
     const std::string folder = ProgramFolder();
     library.path = folder + "quenzel.dll";
-    library.module = LoadLibraryA(library.path.c_str());
+    library.module.reset(LoadLibraryA(library.path.c_str()));
     if (!library.module) {
         const DWORD e = GetLastError();
         error = "cannot load " + library.path + ": " + DescribeResult(HRESULT_FROM_WIN32(e));
@@ -282,7 +278,7 @@ bool LoadQuenzel(Library& library, std::string& error) {
             error += "\n  quenzel-info runs beside the library: build it (tools/quenzel.sh run)";
         return false;
     }
-    HMODULE m = library.module;
+    HMODULE m = library.module.get();
     Bind(m, "GetMacroDirectory", library.getMacroDirectory);
     Bind(m, "GetRunMacro", library.getRunMacro);
     Bind(m, "GetRunMacroInformation", library.getRunMacroInformation);
@@ -298,33 +294,26 @@ bool LoadQuenzel(Library& library, std::string& error) {
 // The host application as tarnhold.dll names it. The engine stays loaded for
 // the whole run, so the stand-in keeps the answer --app gives it.
 struct Engine {
-    HMODULE module = nullptr;
+    ModuleHandle module;
     bool standIn = false;
     bool named = false;
     CLSID application = GUID_NULL;
     std::string progId;
     std::string namedBy;
-    ~Engine() {
-        if (module)
-            FreeLibrary(module);
-    }
 };
 
 std::string ProgIdOf(const CLSID& clsid) {
-    LPOLESTR progId = nullptr;
-    if (FAILED(ProgIDFromCLSID(clsid, &progId)))
+    TaskMemory<OLECHAR> progId;
+    if (FAILED(ProgIDFromCLSID(clsid, progId.put())))
         return "";
-    const std::string text = WideToAnsi(progId);
-    CoTaskMemFree(progId);
-    return text;
+    return WideToAnsi(progId.get());
 }
 
 // Returns -1 when the engine is ready, else the exit status.
 int SetUpEngine(const Options& options, Engine& engine) {
-    engine.module = LoadLibraryA("tarnhold.dll");
-    if (engine.module) {
-        engine.standIn = GetProcAddress(engine.module, "TarnholdDoubleAnswer") != nullptr;
-    }
+    engine.module.reset(LoadLibraryA("tarnhold.dll"));
+    if (engine.module)
+        engine.standIn = GetProcAddress(engine.module.get(), "TarnholdDoubleAnswer") != nullptr;
     if (!options.app.empty()) {
         if (!engine.module || !engine.standIn) {
             fprintf(stderr,
@@ -355,14 +344,14 @@ int SetUpEngine(const Options& options, Engine& engine) {
             return ExitFailure;
         }
         auto answer = reinterpret_cast<TarnholdDoubleAnswerFunction>(
-            reinterpret_cast<void*>(GetProcAddress(engine.module, "TarnholdDoubleAnswer")));
+            reinterpret_cast<void*>(GetProcAddress(engine.module.get(), "TarnholdDoubleAnswer")));
         answer(S_OK, &application);
         engine.namedBy = "--app";
     }
     if (engine.module) {
         using AppClsidFunction = HRESULT(__cdecl*)(CLSID*);
         auto query = reinterpret_cast<AppClsidFunction>(
-            reinterpret_cast<void*>(GetProcAddress(engine.module, "JGetAppCLSID")));
+            reinterpret_cast<void*>(GetProcAddress(engine.module.get(), "JGetAppCLSID")));
         CLSID application = GUID_NULL;
         if (query && SUCCEEDED(query(&application)) && !IsEqualGUID(application, GUID_NULL)) {
             engine.application = application;
@@ -777,17 +766,17 @@ const ButtonStyle Styles[] = {
 // What control.dll, found as the library finds it, says now.
 const ButtonStyle& CurrentStyle() {
     int large = 0, colour = 0;
-    if (HMODULE control = LoadLibraryA("control.dll")) {
+    ModuleHandle control(LoadLibraryA("control.dll"));
+    if (control) {
         using Answer = int(__cdecl*)();
         auto isLarge = reinterpret_cast<Answer>(
-            reinterpret_cast<void*>(GetProcAddress(control, "UsingLargeButtons")));
+            reinterpret_cast<void*>(GetProcAddress(control.get(), "UsingLargeButtons")));
         auto isColour = reinterpret_cast<Answer>(
-            reinterpret_cast<void*>(GetProcAddress(control, "UsingColorButtons")));
+            reinterpret_cast<void*>(GetProcAddress(control.get(), "UsingColorButtons")));
         if (isLarge)
             large = isLarge();
         if (isColour)
             colour = isColour();
-        FreeLibrary(control);
     }
     return Styles[(large ? 2 : 0) + (colour ? 1 : 0)];
 }
@@ -819,15 +808,14 @@ bool SaveBitmap(HBITMAP bitmap, const std::string& path, std::string& error) {
     file.bfType = 0x4D42;
     file.bfOffBits = sizeof file + sizeof header;
     file.bfSize = file.bfOffBits + static_cast<DWORD>(bits.size());
-    FILE* out = fopen(path.c_str(), "wb");
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&file), sizeof file);
+    out.write(reinterpret_cast<const char*>(&header), sizeof header);
+    out.write(reinterpret_cast<const char*>(bits.data()), bits.size());
     if (!out) {
-        error = "cannot write " + path + ": " + SystemText(HRESULT_FROM_WIN32(GetLastError()));
+        error = "cannot write " + path;
         return false;
     }
-    fwrite(&file, sizeof file, 1, out);
-    fwrite(&header, sizeof header, 1, out);
-    fwrite(bits.data(), bits.size(), 1, out);
-    fclose(out);
     return true;
 }
 
@@ -942,11 +930,12 @@ int RunInfo(const Options& options, const Library& library, const Engine& engine
                     line += ", not saved: " + error;
                 }
             }
-            DeleteObject(bitmap);
         } else {
             item.Null("width").Null("height");
             line += engine.module ? "none" : "none (no tarnhold.dll: the host engine loads images)";
         }
+        if (bitmap)
+            DeleteObject(bitmap);
         images.push_back(item);
         imageLines.push_back(line);
     }
@@ -1273,8 +1262,8 @@ int RunSummary(const Options& options, const Library& library, const Engine& eng
     if (!options.json)
         Line("library", library.path);
     for (int ordinal = 1; ordinal <= 9; ++ordinal) {
-        FARPROC byName = GetProcAddress(library.module, ExportNames[ordinal - 1]);
-        FARPROC byOrdinal = GetProcAddress(library.module, MAKEINTRESOURCEA(ordinal));
+        FARPROC byName = GetProcAddress(library.module.get(), ExportNames[ordinal - 1]);
+        FARPROC byOrdinal = GetProcAddress(library.module.get(), MAKEINTRESOURCEA(ordinal));
         const bool ok = byName && byName == byOrdinal;
         found += ok;
         Json item;
