@@ -716,6 +716,30 @@ int RunInspect(const Options& options, Json& out) {
     return Finish(options, out, nullptr, ExitOk);
 }
 
+// The target of a reference, as the library cuts it: the quoted text, or
+// the text before the first quote, trimmed.
+std::string ReferenceTarget(const std::string& reference) {
+    std::string text = reference;
+    const size_t first = text.find_first_not_of(" \t");
+    text = first == std::string::npos ? "" : text.substr(first);
+    if (!text.empty() && text[0] == '"') {
+        const size_t close = text.find('"', 1);
+        return text.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    }
+    text = text.substr(0, text.find('"'));
+    const size_t last = text.find_last_not_of(" \t");
+    return last == std::string::npos ? "" : text.substr(0, last + 1);
+}
+
+// True when the target names something: a class by ProgID or CLSID text, or
+// an existing file.
+bool NamesSomething(const Library& library, const std::string& target) {
+    const std::wstring wide = AnsiToWide(target);
+    CLSID clsid;
+    return FileExists(target) || SUCCEEDED(CLSIDFromString(wide.c_str(), &clsid)) ||
+           SUCCEEDED(library.clsidFromProgId(wide.c_str(), &clsid));
+}
+
 // The library shows a warning box when a file's inspection fails and its
 // list dialog when the file holds several commands. A console run under Xvfb
 // would wait on them for ever, so the inspector asks first and goes on only
@@ -983,6 +1007,11 @@ int RunInfo(const Options& options, const Library& library, const Engine& engine
         for (size_t i = 0; i < imageLines.size(); ++i)
             Line(i == 0 ? "image" : "", imageLines[i]);
     }
+    const std::string target = ReferenceTarget(reference);
+    if (SUCCEEDED(hr) && !target.empty() && !NamesSomething(library, target))
+        return Fail(options, out, S_OK,
+                    target + " is no registered ProgID, no {CLSID} and no file",
+                    "the library answers such a reference with S_OK and the default texts");
     if (FAILED(hr)) {
         std::string hint;
         if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
@@ -1133,6 +1162,10 @@ int RunRun(const Options& options, const Library& library, const Engine& engine,
     }
     if (cancelled)
         return Finish(options, out, nullptr, ExitCancelled);
+    const std::string target = reference ? ReferenceTarget(reference) : "";
+    if (!target.empty() && IsEqualGUID(clsid, GUID_NULL) && !NamesSomething(library, target))
+        return Fail(options, out, S_OK, target + " is no registered ProgID, no {CLSID} and no file",
+                    "GetRunMacro hands such a reference back as a plain program");
     return Finish(options, out, nullptr, ExitOk);
 }
 
