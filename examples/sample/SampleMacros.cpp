@@ -2,10 +2,10 @@
 // macro library recognises as two commands and one add-in.
 //
 // Everything the library reads is data: the type library (SampleMacros.idl),
-// the string table and the bitmaps (SampleMacros.rc), the version resource
-// that announces self-registration (SampleVersion.rc) and the locale
-// resource file (SampleTexts.rc). The code below is what the host itself
-// needs: registration, and objects that answer through IDispatch.
+// the string table, the bitmaps and the version resource that announces
+// self-registration (SampleMacros.rc), and the locale resource file
+// (SampleTexts.rc). The code below is what the host itself needs:
+// registration, and objects that answer through IDispatch.
 //
 // The classes and their ProgIDs come from the embedded type library, so a
 // new command is a new coclass in the .idl and a record in the .rc; nothing
