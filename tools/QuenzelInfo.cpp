@@ -59,8 +59,9 @@ struct CommandHelp {
 };
 
 const CommandHelp Commands[] = {
-    {"inspect", "inspect FILE [--kinds command,addin,startup] [--no-register]",
-     "Lists every class the library's inspection finds in a macro server file:\n"
+    {"inspect", "inspect FILE|PROGID|{CLSID} [--kinds command,addin,startup] [--no-register]",
+     "Lists every class the library's inspection finds in a macro server file (or\n"
+     "the file registered for a ProgID or CLSID):\n"
      "ProgID, CLSID, kinds, the command flags in hex and by name, and whether the\n"
      "type library or the probe object answered. With nothing found it says why.\n"
      "--kinds      the kinds to look for (default: all three)\n"
@@ -619,13 +620,40 @@ std::string KindsText(DWORD kinds) {
     return Join(names, ",");
 }
 
-int RunInspect(const Options& options, Json& out) {
+int RunInspect(const Options& options, const Library& library, Json& out) {
     if (options.operands.size() != 1)
-        return UsageError("inspect needs one FILE (inspect FILE [--kinds ...] [--no-register])");
-    const std::string path = WindowsPath(options.operands[0]);
+        return UsageError("inspect needs one FILE, ProgID or {CLSID} (inspect FILE [--kinds ...] [--no-register])");
+    const std::string operand = options.operands[0];
+    std::string path = WindowsPath(operand);
+    std::string className;
+    if (!FileExists(path) && operand.find_first_of("\\/") == std::string::npos) {
+        // A ProgID or {CLSID}: the server file registered for the class.
+        const std::wstring wide = AnsiToWide(operand);
+        CLSID clsid;
+        if (SUCCEEDED(CLSIDFromString(wide.c_str(), &clsid)) ||
+            SUCCEEDED(library.clsidFromProgId(wide.c_str(), &clsid))) {
+            className = operand;
+            out.Text("class", className);
+            char server[260] = {};
+            const HRESULT hr = library.getFileNameGivenProgID(operand.c_str(), server);
+            if (FAILED(hr))
+                return Fail(options, out, hr, "no server file is registered for " + operand,
+                            "CLSID\\{...}\\InprocServer32 or LocalServer32 names it");
+            std::string registered = server;
+            if (registered.size() >= 2 && registered.front() == '"' && registered.back() == '"')
+                registered = registered.substr(1, registered.size() - 2);
+            path = WindowsPath(registered);
+        }
+    }
     out.Text("file", path).Number("kindMask", options.kinds).Bool("allowRegister", !options.noRegister);
-    if (!FileExists(path))
-        return Fail(options, out, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "no such file " + path);
+    if (!FileExists(path)) {
+        std::string what = "no such file " + path;
+        if (!className.empty())
+            what += " (the server of " + className + ")";
+        else if (operand.find_first_of("\\/") == std::string::npos)
+            what += ", and " + operand + " is no registered ProgID or {CLSID}";
+        return Fail(options, out, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), what);
+    }
     const std::wstring file = AnsiToWide(path);
     if (file.size() >= MAX_PATH)
         return Fail(options, out, HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE),
@@ -675,6 +703,8 @@ int RunInspect(const Options& options, Json& out) {
         out.Null("reason");
 
     if (!options.json) {
+        if (!className.empty())
+            Line("class", className + " (its server file, from the registry)");
         Line("file", path);
         Line("source", source.source.empty() ? "none" : source.text);
         char mask[64];
@@ -1376,7 +1406,7 @@ int main(int argc, char** argv) {
                 if (options.command.empty())
                     status = RunSummary(options, library, engine, out);
                 else if (options.command == "inspect")
-                    status = RunInspect(options, out);
+                    status = RunInspect(options, library, out);
                 else if (options.command == "info")
                     status = RunInfo(options, library, engine, out);
                 else if (options.command == "resolve")
