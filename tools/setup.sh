@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs, idempotently, everything the build and the tests need on Debian 12.
 set -eu
-packages="g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 libwine-dev googletest xvfb xauth cmake ninja-build binutils-mingw-w64-i686 locales imagemagick clang lld llvm"
+packages="g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 libwine-dev googletest xvfb xauth cmake ninja-build binutils-mingw-w64-i686 locales imagemagick clang lld llvm python3"
 sudo_cmd=""
 [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
 missing=""

@@ -15,6 +15,8 @@ if [ "${1:-}" = "--prefix" ]; then
     shift 2
 fi
 [ -n "$prefix" ] || prefix="${WINEPREFIX:-$PWD/wineprefix}"
+# Wine takes only an absolute prefix.
+case "$prefix" in /*) ;; *) prefix="$PWD/$prefix" ;; esac
 [ "$#" -ge 1 ] || { echo "usage: $0 --prefix DIR program [arguments]" >&2; exit 2; }
 
 export WINEPREFIX="$prefix"

@@ -1,0 +1,161 @@
+#include "BenchFixture.h"
+
+#include "TestPaths.h"
+
+#include <cstdio>
+
+namespace bench {
+
+namespace {
+
+constexpr GUID FirstLargeClass = {
+    0x2B000000, 0x91C4, 0x4E0A, {0xB6, 0xD3, 0x7A, 0x51, 0xE8, 0xC2, 0x0F, 0x6D}};
+constexpr GUID FirstCommandClass = {
+    0x3C000000, 0x5A17, 0x4C02, {0x8E, 0x44, 0x2B, 0x90, 0x61, 0xD5, 0x3A, 0x11}};
+constexpr GUID FirstBranchClass = {
+    0x3D000000, 0x5A17, 0x4C02, {0x8E, 0x44, 0x2B, 0x90, 0x61, 0xD5, 0x3A, 0x11}};
+
+constexpr const char* VendorKey = "Software\\Veldastrom";
+
+GUID Offset(GUID guid, unsigned index) {
+    guid.Data1 += index;
+    return guid;
+}
+
+std::string Numbered(const char* format, unsigned number) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, number);
+    return text;
+}
+
+bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void SetDefault(HKEY root, const std::string& path, const std::string& value) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(key);
+}
+
+void RemoveKey(HKEY root, const std::string& path) {
+    RegDeleteTreeA(root, path.c_str());
+    RegDeleteKeyA(root, path.c_str());
+}
+
+bool KeyExists(HKEY root, const std::string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+std::string BranchProgIdKey(unsigned index) {
+    return test_application::Branch() + "\\PROGID\\" + Narrow(BranchProgId(index));
+}
+
+void RegisterClass(const GUID& clsid, const std::string& progId, const std::string& server) {
+    const std::string braced = BracedGuid(clsid);
+    SetDefault(HKEY_CLASSES_ROOT, progId + "\\CLSID", braced);
+    SetDefault(HKEY_CLASSES_ROOT, "CLSID\\" + braced + "\\ProgID", progId);
+    SetDefault(HKEY_CLASSES_ROOT, "CLSID\\" + braced + "\\InprocServer32", server);
+}
+
+void UnregisterClass(const GUID& clsid, const std::string& progId) {
+    RemoveKey(HKEY_CLASSES_ROOT, progId);
+    RemoveKey(HKEY_CLASSES_ROOT, "CLSID\\" + BracedGuid(clsid));
+}
+
+}  // namespace
+
+GUID LargeClass(unsigned index) { return Offset(FirstLargeClass, index); }
+std::string LargeProgId(unsigned index) { return Numbered("Bench.Large%04u", index); }
+
+GUID CommandClass(unsigned number) { return Offset(FirstCommandClass, number); }
+std::string CommandProgId(unsigned number) { return Numbered("Bench.Command%03u", number); }
+std::string CommandStatus(unsigned number) { return Numbered("Status of command %u", number); }
+std::string CommandTooltip(unsigned number) { return Numbered("Tooltip of command %u", number); }
+LONG CommandColour(unsigned number) {
+    return static_cast<LONG>((((number * 13) % 256) << 16) | (((number * 7) % 256) << 8) |
+                             (number % 256));
+}
+
+std::string ScanName(unsigned number) { return Numbered("Bench.Scan%04u", number); }
+std::string ScanStatus(unsigned number) { return Numbered("Status %u", number); }
+
+std::wstring BranchProgId(unsigned index) { return Wide(Numbered("Bench.Branch%03u", index)); }
+GUID BranchClass(unsigned index) { return Offset(FirstBranchClass, index); }
+
+HRESULT Folded(LONG error) {
+    return static_cast<HRESULT>((static_cast<unsigned long>(error) & 0xFFFFu) | 0x80070000u);
+}
+
+std::string Hex(unsigned long value) { return Numbered("0x%08lX", value); }
+
+Fixture::Fixture() {
+    bin = ProgramFolder();
+    folder = bin + "fixtures\\bench\\";
+    classes2000 = folder + "classes-2000.dll";
+    classes200 = folder + "classes-200.dll";
+    commands = folder + "commands.dll";
+    scan = folder + "scan.dll";
+    floorLibrary = folder + "quenzel-floor.dll";
+    library = bin + "quenzel.dll";
+    for (const std::string* file :
+         {&classes2000, &classes200, &commands, &scan, &floorLibrary, &library}) {
+        if (!Exists(*file)) {
+            m_problem = "missing " + *file + " (build the project first)";
+            return;
+        }
+    }
+    if (!engine.Load()) {
+        m_problem = "cannot load the engine double tarnhold.dll beside the program";
+        return;
+    }
+    // The host's own control library: large colour buttons.
+    SetDllDirectoryA((bin + "control-variants\\both").c_str());
+    m_application = std::make_unique<TestApplication>(engine);
+    Unregister();  // what an interrupted run may have left
+    m_vendorKeyIsOurs = !KeyExists(HKEY_LOCAL_MACHINE, VendorKey);
+    Register();
+}
+
+Fixture::~Fixture() {
+    Unregister();
+    m_application.reset();
+    SetDllDirectoryA(nullptr);
+}
+
+void Fixture::Register() {
+    for (unsigned i = 0; i < LargeClassCount; ++i)
+        RegisterClass(LargeClass(i), LargeProgId(i), i < SmallClassCount ? classes200 : classes2000);
+    for (unsigned n = 1; n <= CommandCount; ++n)
+        RegisterClass(CommandClass(n), CommandProgId(n), commands);
+    for (unsigned i = 0; i < BranchProgIdCount; ++i)
+        SetDefault(HKEY_LOCAL_MACHINE, BranchProgIdKey(i) + "\\CLSID",
+                   BracedGuid(BranchClass(i)));
+    if (!KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + BracedGuid(LargeClass(LargeClassCount - 1)) +
+                                          "\\InprocServer32") ||
+        !KeyExists(HKEY_LOCAL_MACHINE, BranchProgIdKey(BranchProgIdCount - 1)))
+        m_problem = "cannot write the registrations";
+}
+
+void Fixture::Unregister() {
+    for (unsigned i = 0; i < LargeClassCount; ++i)
+        UnregisterClass(LargeClass(i), LargeProgId(i));
+    for (unsigned n = 1; n <= CommandCount; ++n)
+        UnregisterClass(CommandClass(n), CommandProgId(n));
+    for (unsigned i = 0; i < BranchProgIdCount; ++i)
+        RemoveKey(HKEY_LOCAL_MACHINE, BranchProgIdKey(i));
+    // The branch's PROGID key, once nothing else is below it.
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, (test_application::Branch() + "\\PROGID").c_str());
+    if (m_vendorKeyIsOurs)
+        RemoveKey(HKEY_LOCAL_MACHINE, VendorKey);
+}
+
+}  // namespace bench

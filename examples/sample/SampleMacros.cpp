@@ -1,0 +1,353 @@
+// The sample macro server: an in-process COM server whose classes the host's
+// macro library recognises as two commands and one add-in.
+//
+// Everything the library reads is data: the type library (SampleMacros.idl),
+// the string table, the bitmaps and the version resource that announces
+// self-registration (SampleMacros.rc), and the locale resource file
+// (SampleTexts.rc). The code below is what the host itself needs:
+// registration, and objects that answer through IDispatch.
+//
+// The classes and their ProgIDs come from the embedded type library, so a
+// new command is a new coclass in the .idl and a record in the .rc; nothing
+// here changes.
+#include <windows.h>
+#include <ole2.h>
+#include <oleauto.h>
+#include <olectl.h>
+
+#include <new>
+#include <string>
+
+namespace {
+
+HMODULE g_module = nullptr;
+LONG g_objects = 0;  // live objects and factories, plus locks
+
+// The server's own type library, read without registering it anywhere.
+HRESULT LoadOwnTypeLib(ITypeLib** library) {
+    wchar_t path[MAX_PATH];
+    if (!GetModuleFileNameW(g_module, path, MAX_PATH))
+        return HRESULT_FROM_WIN32(GetLastError());
+    return LoadTypeLibEx(path, REGKIND_NONE, library);
+}
+
+struct ClassInfo {
+    CLSID clsid;
+    std::wstring progId;       // "<library name>.<coclass name>"
+    std::wstring description;  // the coclass's helpstring
+};
+
+// Calls visit for every coclass of the type library.
+template <class Visit>
+HRESULT ForEachClass(Visit visit) {
+    ITypeLib* library = nullptr;
+    HRESULT hr = LoadOwnTypeLib(&library);
+    if (FAILED(hr))
+        return hr;
+    BSTR libraryName = nullptr;
+    library->GetDocumentation(MEMBERID_NIL, &libraryName, nullptr, nullptr, nullptr);
+    const UINT count = library->GetTypeInfoCount();
+    for (UINT i = 0; i < count && SUCCEEDED(hr); ++i) {
+        TYPEKIND kind;
+        if (FAILED(library->GetTypeInfoType(i, &kind)) || kind != TKIND_COCLASS)
+            continue;
+        ITypeInfo* info = nullptr;
+        if (FAILED(library->GetTypeInfo(i, &info)))
+            continue;
+        TYPEATTR* attr = nullptr;
+        BSTR name = nullptr, description = nullptr;
+        if (SUCCEEDED(info->GetTypeAttr(&attr)) &&
+            SUCCEEDED(info->GetDocumentation(MEMBERID_NIL, &name, &description, nullptr, nullptr))) {
+            ClassInfo entry{attr->guid, std::wstring(libraryName ? libraryName : L"") + L"." + name,
+                            description ? description : L""};
+            hr = visit(entry);
+        }
+        SysFreeString(name);
+        SysFreeString(description);
+        if (attr)
+            info->ReleaseTypeAttr(attr);
+        info->Release();
+    }
+    SysFreeString(libraryName);
+    library->Release();
+    return hr;
+}
+
+std::wstring BracedClsid(const CLSID& clsid) {
+    wchar_t text[39];
+    StringFromGUID2(clsid, text, 39);
+    return text;
+}
+
+HRESULT SetKeyValue(const std::wstring& path, const wchar_t* valueName, const std::wstring& value) {
+    HKEY key = nullptr;
+    LONG e = RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                             nullptr, &key, nullptr);
+    if (e == ERROR_SUCCESS) {
+        e = RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+    return e == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(e);
+}
+
+// Removes one key the server wrote; a key that is gone already is fine, and
+// a key that someone else has put subkeys under stays (RegDeleteKey refuses).
+void DeleteOwnKey(const std::wstring& path) {
+    RegDeleteKeyW(HKEY_CLASSES_ROOT, path.c_str());
+}
+
+// What the objects answer when the host reads a property. A real command
+// would compute these; the library itself only checks that the names exist.
+bool PropertyValue(const wchar_t* member, VARIANT* result) {
+    static const struct {
+        const wchar_t* name;
+        LONG value;
+    } sizes[] = {
+        {L"PreferredDockState", 2}, {L"PreferredHeight", 240},      {L"PreferredWidth", 180},
+        {L"PreferredHeightLarge", 320}, {L"PreferredWidthLarge", 240},
+        {L"PreferredHeightSmall", 160}, {L"PreferredWidthSmall", 120},
+    };
+    for (const auto& size : sizes)
+        if (lstrcmpW(member, size.name) == 0) {
+            V_VT(result) = VT_I4;
+            V_I4(result) = size.value;
+            return true;
+        }
+    if (lstrcmpW(member, L"name") == 0 || lstrcmpW(member, L"description") == 0) {
+        V_VT(result) = VT_BSTR;
+        V_BSTR(result) = SysAllocString(member[0] == L'n' ? L"Sample setup"
+                                                          : L"Installs the sample's toolbar");
+        return V_BSTR(result) != nullptr;
+    }
+    if (lstrcmpW(member, L"IsInstalled") == 0) {
+        V_VT(result) = VT_BOOL;
+        V_BOOL(result) = VARIANT_FALSE;
+        return true;
+    }
+    return false;
+}
+
+// One object of any of the server's classes: names are resolved through the
+// class's default interface in the type library; methods do nothing here.
+class MacroObject final : public IDispatch {
+public:
+    explicit MacroObject(ITypeInfo* info) : m_info(info) {
+        m_info->AddRef();
+        InterlockedIncrement(&g_objects);
+    }
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
+            *object = static_cast<IDispatch*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&m_references); }
+    STDMETHODIMP_(ULONG) Release() override {
+        const ULONG left = InterlockedDecrement(&m_references);
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+        *count = 1;
+        return S_OK;
+    }
+    STDMETHODIMP GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
+        if (index != 0)
+            return DISP_E_BADINDEX;
+        m_info->AddRef();
+        *info = m_info;
+        return S_OK;
+    }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+        return DispGetIDsOfNames(m_info, names, count, ids);
+    }
+    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result,
+                        EXCEPINFO*, UINT*) override {
+        BSTR name = nullptr;
+        UINT found = 0;
+        if (FAILED(m_info->GetNames(id, &name, 1, &found)) || found == 0)
+            return DISP_E_MEMBERNOTFOUND;
+        HRESULT hr = S_OK;
+        if (flags & DISPATCH_PROPERTYGET) {
+            VARIANT value;
+            VariantInit(&value);
+            if (!PropertyValue(name, &value))
+                hr = DISP_E_MEMBERNOTFOUND;
+            else if (result)
+                *result = value;
+            else
+                VariantClear(&value);
+        }
+        // Command_Initialize, Dialog, Install, UnInstall: the host's work
+        // would start here.
+        SysFreeString(name);
+        return hr;
+    }
+
+private:
+    ~MacroObject() {
+        m_info->Release();
+        InterlockedDecrement(&g_objects);
+    }
+    ITypeInfo* m_info;
+    LONG m_references = 1;
+};
+
+class ClassFactory final : public IClassFactory {
+public:
+    explicit ClassFactory(ITypeInfo* info) : m_info(info) {
+        m_info->AddRef();
+        InterlockedIncrement(&g_objects);
+    }
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
+            *object = static_cast<IClassFactory*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&m_references); }
+    STDMETHODIMP_(ULONG) Release() override {
+        const ULONG left = InterlockedDecrement(&m_references);
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        if (outer)
+            return CLASS_E_NOAGGREGATION;
+        MacroObject* created = new (std::nothrow) MacroObject(m_info);
+        if (!created)
+            return E_OUTOFMEMORY;
+        const HRESULT hr = created->QueryInterface(iid, object);
+        created->Release();
+        return hr;
+    }
+    STDMETHODIMP LockServer(BOOL lock) override {
+        if (lock)
+            InterlockedIncrement(&g_objects);
+        else
+            InterlockedDecrement(&g_objects);
+        return S_OK;
+    }
+
+private:
+    ~ClassFactory() {
+        m_info->Release();
+        InterlockedDecrement(&g_objects);
+    }
+    ITypeInfo* m_info;
+    LONG m_references = 1;
+};
+
+// The type information of a coclass's default interface.
+HRESULT DefaultInterfaceOf(const CLSID& clsid, ITypeInfo** result) {
+    ITypeLib* library = nullptr;
+    HRESULT hr = LoadOwnTypeLib(&library);
+    if (FAILED(hr))
+        return CLASS_E_CLASSNOTAVAILABLE;
+    ITypeInfo* coclass = nullptr;
+    hr = library->GetTypeInfoOfGuid(clsid, &coclass);
+    library->Release();
+    if (FAILED(hr))
+        return CLASS_E_CLASSNOTAVAILABLE;
+    HREFTYPE reference = 0;
+    hr = coclass->GetRefTypeOfImplType(0, &reference);
+    if (SUCCEEDED(hr))
+        hr = coclass->GetRefTypeInfo(reference, result);
+    coclass->Release();
+    return SUCCEEDED(hr) ? S_OK : CLASS_E_CLASSNOTAVAILABLE;
+}
+
+}  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        g_module = instance;
+        DisableThreadLibraryCalls(instance);
+    }
+    return TRUE;
+}
+
+// Writes, for every class, exactly these keys under HKEY_CLASSES_ROOT and
+// nothing else:
+//   CLSID\{clsid}                 (default) the description
+//   CLSID\{clsid}\InprocServer32  (default) this file, ThreadingModel Apartment
+//   CLSID\{clsid}\ProgID          (default) the ProgID
+//   <ProgID>                      (default) the description
+//   <ProgID>\CLSID                (default) {clsid}
+// The library calls this entry itself when it meets a class of the file that
+// is not registered, because the version resource announces "OLESelfRegister".
+STDAPI DllRegisterServer() {
+    wchar_t path[MAX_PATH];
+    if (!GetModuleFileNameW(g_module, path, MAX_PATH))
+        return SELFREG_E_CLASS;
+    return ForEachClass([&path](const ClassInfo& entry) {
+        const std::wstring clsid = BracedClsid(entry.clsid);
+        const std::wstring key = L"CLSID\\" + clsid;
+        HRESULT hr = SetKeyValue(key, nullptr, entry.description);
+        if (SUCCEEDED(hr))
+            hr = SetKeyValue(key + L"\\InprocServer32", nullptr, path);
+        if (SUCCEEDED(hr))
+            hr = SetKeyValue(key + L"\\InprocServer32", L"ThreadingModel", L"Apartment");
+        if (SUCCEEDED(hr))
+            hr = SetKeyValue(key + L"\\ProgID", nullptr, entry.progId);
+        if (SUCCEEDED(hr))
+            hr = SetKeyValue(entry.progId, nullptr, entry.description);
+        if (SUCCEEDED(hr))
+            hr = SetKeyValue(entry.progId + L"\\CLSID", nullptr, clsid);
+        return SUCCEEDED(hr) ? S_OK : SELFREG_E_CLASS;
+    });
+}
+
+// Removes the keys DllRegisterServer writes, deepest first.
+STDAPI DllUnregisterServer() {
+    return ForEachClass([](const ClassInfo& entry) {
+        const std::wstring key = L"CLSID\\" + BracedClsid(entry.clsid);
+        DeleteOwnKey(key + L"\\InprocServer32");
+        DeleteOwnKey(key + L"\\ProgID");
+        DeleteOwnKey(key);
+        DeleteOwnKey(entry.progId + L"\\CLSID");
+        DeleteOwnKey(entry.progId);
+        return S_OK;
+    });
+}
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    ITypeInfo* info = nullptr;
+    HRESULT hr = DefaultInterfaceOf(clsid, &info);
+    if (FAILED(hr))
+        return hr;
+    ClassFactory* factory = new (std::nothrow) ClassFactory(info);
+    info->Release();
+    if (!factory)
+        return E_OUTOFMEMORY;
+    hr = factory->QueryInterface(iid, object);
+    factory->Release();
+    return hr;
+}
+
+STDAPI DllCanUnloadNow() {
+    return g_objects == 0 ? S_OK : S_FALSE;
+}
