@@ -9,6 +9,7 @@
 #include "ImportPatch.h"
 #include "MacroReference.h"
 #include "Generators.h"
+#include "ReferenceModel.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,94 +20,7 @@
 
 namespace {
 
-std::wstring ToWide(const std::string& text) {
-    if (text.empty())
-        return std::wstring();
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(length, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
-    wide.resize(length - 1);
-    return wide;
-}
-
-std::string ToAnsi(const std::wstring& text) {
-    if (text.empty())
-        return std::string();
-    const int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string ansi(length, '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &ansi[0], length, nullptr, nullptr);
-    ansi.resize(length - 1);
-    return ansi;
-}
-
-std::wstring TrimLeft(std::wstring text) {
-    size_t i = 0;
-    while (i < text.size() && iswspace(text[i]))
-        ++i;
-    return text.substr(i);
-}
-
-std::wstring TrimRight(std::wstring text) {
-    while (!text.empty() && iswspace(text.back()))
-        text.pop_back();
-    return text;
-}
-
-// The rules of a reference, written out once more: leading white space and
-// one opening quote go; the first quote ends the target (trimmed at its end),
-// the second the middle (trimmed at both ends); the tail loses its leading
-// white space and one closing quote.
-struct ModelSplit {
-    bool empty = false;  // nothing left after the white space and the opening quote
-    int quotes = 0;      // quote characters that cut the text: 0, 1 or 2
-    std::wstring target, middle, tail;
-};
-
-ModelSplit SplitModel(const std::string& reference) {
-    ModelSplit split;
-    std::wstring text = TrimLeft(ToWide(reference));
-    if (!text.empty() && text[0] == L'"')
-        text.erase(0, 1);
-    if (text.empty()) {
-        split.empty = true;
-        return split;
-    }
-    const size_t first = text.find(L'"');
-    if (first == std::wstring::npos) {
-        split.target = text;
-        return split;
-    }
-    split.quotes = 1;
-    split.target = TrimRight(text.substr(0, first));
-    const std::wstring rest = TrimLeft(text.substr(first + 1));
-    const size_t second = rest.find(L'"');
-    if (second == std::wstring::npos) {
-        split.middle = rest;
-        return split;
-    }
-    split.quotes = 2;
-    split.middle = TrimRight(rest.substr(0, second));
-    split.tail = TrimLeft(rest.substr(second + 1));
-    if (!split.tail.empty() && split.tail.back() == L'"')
-        split.tail.pop_back();
-    return split;
-}
-
 std::string Ansi(const GUserText& text) { return static_cast<const char*>(text); }
-
-std::string Printable(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char code[8];
-            snprintf(code, sizeof code, "\\x%02X", c);
-            out += code;
-        }
-    }
-    return out.size() > 300 ? out.substr(0, 300) + "..." : out;
-}
 
 }  // namespace
 
@@ -205,13 +119,6 @@ LONG ColourModel(const std::string& text) {
     }
     return static_cast<LONG>(((components[2] & 0xFF) << 16) | ((components[1] & 0xFF) << 8) |
                              (components[0] & 0xFF));
-}
-
-bool HasHighByte(const std::string& text) {
-    for (unsigned char c : text)
-        if (c >= 0x80)
-            return true;
-    return false;
 }
 
 }  // namespace

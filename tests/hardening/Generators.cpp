@@ -107,7 +107,7 @@ std::string Random::ReferenceWithTail() {
     if (Chance(40))
         text += "\"";
     text += Chance(90) ? unquoted(3) : "";
-    text += "\"" + unquoted(3) + "\"" + unquoted(4);
+    text += "\"" + unquoted(3) + "\"" + unquoted(2) + Word(6, false) + unquoted(2);
     if (Chance(30))
         text += "\"";
     if (Chance(10))

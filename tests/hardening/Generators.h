@@ -21,8 +21,8 @@ public:
     // Bytes a reference is made of: letters, digits, dots, quotes, white
     // space, braces, backslashes, bytes above 0x7F, and now and then a long run.
     std::string ReferenceText(size_t maxPieces = 8);
-    // A reference that always holds two quote characters after its optional
-    // opening one, so it has a tail slot.
+    // A reference that holds two quote characters after its optional opening
+    // one and a tail that is not empty.
     std::string ReferenceWithTail();
     // One piece of a reference.
     std::string Piece();
