@@ -1,0 +1,198 @@
+// Each export on a representative input, with its allocations failing from
+// the k-th on for every k until the call completes untouched, then with each
+// registry key it opens refused in turn, every value read failing, and its
+// module loads and look-ups failing. Every run must give a documented result,
+// release everything it acquired, open no window but a warning, and leave
+// the library answering the next call as before.
+#include <gtest/gtest.h>
+
+#include "Balance.h"
+#include "Faults.h"
+#include "HardeningSupport.h"
+#include "RepresentativeCalls.h"
+#include "ReferenceModel.h"
+#include "Sentinel.h"
+#include "TestApplication.h"
+#include "TestPaths.h"
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// BSTRs that oleaut32 allocates itself (a description, a help file) are
+// freed through the library's import without having been allocated through
+// it; everything else must balance.
+bool Balanced(const Balance& balance, std::string& report) {
+    report = balance.Report();
+    std::istringstream items(report);
+    std::string item;
+    while (std::getline(items, item, ';')) {
+        if (item.find_first_not_of(' ') == std::string::npos)
+            continue;
+        if (item.find("BSTR(s) released that were not acquired") != std::string::npos)
+            continue;
+        return false;
+    }
+    return true;
+}
+
+bool WindowsAllowed(const SweptCall& call, const std::vector<std::string>& windows) {
+    for (const std::string& window : windows)
+        if (!call.mayWarn || window.compare(0, 11, "message box") != 0)
+            return false;
+    return true;
+}
+
+class FaultSweep : public testing::TestWithParam<size_t> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_loaded.library);
+        m_inputs = std::make_unique<RepresentativeInputs>(m_loaded.engine);
+    }
+
+    // One run under a fault, checked; returns what it gave.
+    Outcome Faulted(const SweptCall& call, const Outcome& reference, const std::string& label,
+                    const std::function<std::unique_ptr<void, void (*)(void*)>()>& install,
+                    bool& untouched, const std::function<bool()>& hit) {
+        HostLibrary& library = m_loaded.library;
+        Outcome outcome;
+        std::string report;
+        bool balanced = false;
+        std::vector<std::string> windows;
+        {
+            Balance balance(library.module);
+            {
+                CallWatch watch(std::string(call.name) + " " + label);
+                auto fault = install();
+                outcome = call.run(library);
+                untouched = !hit();
+                windows = watch.Windows();
+            }
+            balanced = Balanced(balance, report);
+        }
+        EXPECT_TRUE(balanced) << call.name << " " << label << ": " << report;
+        EXPECT_TRUE(outcome.hr == reference.hr || Documented(call.which, outcome.hr))
+            << call.name << " " << label << ": " << HexResult(outcome.hr);
+        EXPECT_TRUE(WindowsAllowed(call, windows))
+            << call.name << " " << label << ": " << testing::PrintToString(windows);
+        // The library answers the next call as before.
+        const Outcome after = call.run(library);
+        EXPECT_EQ(after.hr, reference.hr) << call.name << " after " << label;
+        EXPECT_EQ(after.output, reference.output) << call.name << " after " << label;
+        return outcome;
+    }
+
+    LoadedLibrary m_loaded;
+    std::unique_ptr<RepresentativeInputs> m_inputs;
+};
+
+using FaultHandle = std::unique_ptr<void, void (*)(void*)>;
+template <class Fault>
+FaultHandle Own(Fault* fault) {
+    return FaultHandle(fault, [](void* p) { delete static_cast<Fault*>(p); });
+}
+
+std::string CallName(const testing::TestParamInfo<size_t>& info) {
+    std::string name;
+    for (char c : std::string(Calls()[info.param].name))
+        if (isalnum(static_cast<unsigned char>(c)))
+            name += c;
+    return name;
+}
+
+}  // namespace
+
+TEST_P(FaultSweep, EveryAllocation) {
+    const SweptCall call = Calls()[GetParam()];
+    HostLibrary& library = m_loaded.library;
+    const Outcome reference = call.run(library);
+    ASSERT_TRUE(Documented(call.which, reference.hr)) << HexResult(reference.hr);
+    for (int k = 1; k < 5000; ++k) {
+        AllocationFault* installed = nullptr;
+        bool untouched = false;
+        const Outcome outcome = Faulted(
+            call, reference, "failing allocations from the " + std::to_string(k) + "th",
+            [&] {
+                installed = new AllocationFault(library.module, k);
+                return Own(installed);
+            },
+            untouched, [&] { return installed->Refused() > 0; });
+        if (outcome.hr != reference.hr) {
+            EXPECT_TRUE(outcome.hr == E_OUTOFMEMORY || outcome.hr == E_UNEXPECTED)
+                << call.name << " allocations from the " << k << "th: " << HexResult(outcome.hr);
+        }
+        if (HasFailure())
+            return;
+        if (untouched) {
+            EXPECT_EQ(outcome.hr, reference.hr) << call.name;
+            EXPECT_EQ(outcome.output, reference.output) << call.name;
+            return;
+        }
+    }
+    ADD_FAILURE() << call.name << " still allocates after 5,000 allocations";
+}
+
+TEST_P(FaultSweep, EveryRegistryAndModuleCall) {
+    const SweptCall call = Calls()[GetParam()];
+    HostLibrary& library = m_loaded.library;
+    const Outcome reference = call.run(library);
+    std::vector<std::string> keys;
+    {
+        Balance balance(library.module);
+        call.run(library);
+        keys = balance.OpenedKeys();
+    }
+    bool untouched = false;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const std::string key = keys[i];
+        for (LONG error : {ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND}) {
+            RegistryFault* installed = nullptr;
+            Faulted(call, reference, "refusing key " + key + " with " + std::to_string(error),
+                    [&] {
+                        installed = new RegistryFault(library.module, "RegOpenKeyExA", error, key);
+                        return Own(installed);
+                    },
+                    untouched, [&] { return installed->Hits() > 0; });
+            if (HasFailure())
+                return;
+        }
+    }
+    for (LONG error : {ERROR_ACCESS_DENIED, ERROR_MORE_DATA, ERROR_FILE_NOT_FOUND}) {
+        if (!FindImportSlot(library.module, nullptr, "RegQueryValueExA"))
+            break;
+        RegistryFault* installed = nullptr;
+        Faulted(call, reference, "failing every value read with " + std::to_string(error),
+                [&] {
+                    installed = new RegistryFault(library.module, "RegQueryValueExA", error);
+                    return Own(installed);
+                },
+                untouched, [&] { return installed->Hits() > 0; });
+        if (HasFailure())
+            return;
+    }
+    struct ModuleCall {
+        const char* function;
+        int arguments;
+    };
+    for (const ModuleCall& module : {ModuleCall{"LoadLibraryA", 1}, ModuleCall{"LoadLibraryExA", 3},
+                                     ModuleCall{"GetProcAddress", 2}}) {
+        if (!FindImportSlot(library.module, nullptr, module.function))
+            continue;
+        ReturnFault* installed = nullptr;
+        Faulted(call, reference, std::string("failing every ") + module.function,
+                [&] {
+                    SetLastError(ERROR_MOD_NOT_FOUND);
+                    installed = new ReturnFault(library.module, module.function, module.arguments, 0);
+                    return Own(installed);
+                },
+                untouched, [&] { return installed->Hits() > 0; });
+        if (HasFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, FaultSweep, testing::Range<size_t>(0, Calls().size()), CallName);
