@@ -1,0 +1,75 @@
+// Each export thousands of times on one input: the process's handles,
+// private bytes, bitmaps and loaded modules stay where a short warm-up left
+// them.
+#include <gtest/gtest.h>
+
+#include "HardeningSupport.h"
+#include "RepresentativeCalls.h"
+#include "Sentinel.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int WarmUp = 50;
+// Private bytes a call may seem to take on through the heap's own growth; a
+// leak of 64 bytes a call is twice this.
+constexpr SIZE_T MemorySlackPerCall = 32;
+
+std::vector<size_t> Repeated() {
+    std::vector<size_t> indexes;
+    const std::vector<SweptCall> calls = Calls();
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].repeats > 0)
+            indexes.push_back(i);
+    return indexes;
+}
+
+class Repetition : public testing::TestWithParam<size_t> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_loaded.library);
+        m_inputs = std::make_unique<RepresentativeInputs>(m_loaded.engine);
+    }
+    LoadedLibrary m_loaded;
+    std::unique_ptr<RepresentativeInputs> m_inputs;
+};
+
+std::string CallName(const testing::TestParamInfo<size_t>& info) {
+    std::string name;
+    for (char c : std::string(Calls()[info.param].name))
+        if (isalnum(static_cast<unsigned char>(c)))
+            name += c;
+    return name;
+}
+
+}  // namespace
+
+TEST_P(Repetition, LeavesNothingBehind) {
+    const SweptCall call = Calls()[GetParam()];
+    HostLibrary& library = m_loaded.library;
+    CallWatch watch(std::string(call.name) + " repeated", 120000);
+    const Outcome reference = call.run(library);
+    for (int i = 0; i < WarmUp; ++i)
+        call.run(library);
+    const ResourceCounts before = CountResources();
+    for (int i = 0; i < call.repeats; ++i) {
+        const Outcome outcome = call.run(library);
+        if (outcome.hr != reference.hr || outcome.output != reference.output) {
+            ADD_FAILURE() << call.name << ", call " << i << ": " << HexResult(outcome.hr) << " "
+                          << outcome.output << " where the first gave " << HexResult(reference.hr)
+                          << " " << reference.output;
+            return;
+        }
+    }
+    const ResourceCounts after = CountResources();
+    EXPECT_LE(after.handles, before.handles) << call.name << ": handles";
+    EXPECT_LE(after.modules, before.modules) << call.name << ": modules";
+    EXPECT_LE(after.bitmaps, before.bitmaps) << call.name << ": bitmaps";
+    EXPECT_LE(after.privateBytes, before.privateBytes + MemorySlackPerCall * call.repeats)
+        << call.name << ": private bytes " << before.privateBytes << " -> " << after.privateBytes;
+    EXPECT_EQ(watch.Windows(), std::vector<std::string>{}) << call.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, Repetition, testing::ValuesIn(Repeated()), CallName);
