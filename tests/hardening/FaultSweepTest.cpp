@@ -124,6 +124,10 @@ TEST_P(FaultSweep, EveryAllocation) {
         if (outcome.hr != reference.hr) {
             EXPECT_TRUE(outcome.hr == E_OUTOFMEMORY || outcome.hr == E_UNEXPECTED)
                 << call.name << " allocations from the " << k << "th: " << HexResult(outcome.hr);
+        } else {
+            // A refused allocation is never a different answer reported as the same result.
+            EXPECT_EQ(outcome.output, reference.output)
+                << call.name << " allocations from the " << k << "th";
         }
         if (HasFailure())
             return;
