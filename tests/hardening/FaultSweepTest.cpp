@@ -1,5 +1,6 @@
 // Each export on a representative input, with its allocations failing from
-// the k-th on for every k until the call completes untouched, then with each
+// the k-th on, and the k-th alone, for every k until the call completes
+// untouched, then with each
 // registry key it opens refused in turn, every value read failing, and its
 // module loads and look-ups failing. Every run must give a documented result,
 // release everything it acquired, open no window but a warning, and leave
@@ -8,6 +9,7 @@
 
 #include "Balance.h"
 #include "Faults.h"
+#include "OneAllocationFault.h"
 #include "HardeningSupport.h"
 #include "RepresentativeCalls.h"
 #include "ReferenceModel.h"
@@ -25,8 +27,8 @@ namespace {
 
 // BSTRs that oleaut32 allocates itself (a description, a help file) are
 // freed through the library's import without having been allocated through
-// it; everything else must balance.
-bool Balanced(const Balance& balance, std::string& report) {
+// it; everything else must balance, heap blocks when asked.
+bool Balanced(const Balance& balance, bool heapToo, std::string& report) {
     report = balance.Report();
     std::istringstream items(report);
     std::string item;
@@ -34,6 +36,8 @@ bool Balanced(const Balance& balance, std::string& report) {
         if (item.find_first_not_of(' ') == std::string::npos)
             continue;
         if (item.find("BSTR(s) released that were not acquired") != std::string::npos)
+            continue;
+        if (!heapToo && item.find("heap block") != std::string::npos)
             continue;
         return false;
     }
@@ -47,54 +51,75 @@ bool WindowsAllowed(const SweptCall& call, const std::vector<std::string>& windo
     return true;
 }
 
-class FaultSweep : public testing::TestWithParam<size_t> {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_loaded.library);
-        m_inputs = std::make_unique<RepresentativeInputs>(m_loaded.engine);
-    }
-
-    // One run under a fault, checked; returns what it gave.
-    Outcome Faulted(const SweptCall& call, const Outcome& reference, const std::string& label,
-                    const std::function<std::unique_ptr<void, void (*)(void*)>()>& install,
-                    bool& untouched, const std::function<bool()>& hit) {
-        HostLibrary& library = m_loaded.library;
-        Outcome outcome;
-        std::string report;
-        bool balanced = false;
-        std::vector<std::string> windows;
-        {
-            Balance balance(library.module);
-            {
-                CallWatch watch(std::string(call.name) + " " + label);
-                auto fault = install();
-                outcome = call.run(library);
-                untouched = !hit();
-                windows = watch.Windows();
-            }
-            balanced = Balanced(balance, report);
-        }
-        EXPECT_TRUE(balanced) << call.name << " " << label << ": " << report;
-        EXPECT_TRUE(outcome.hr == reference.hr || Documented(call.which, outcome.hr))
-            << call.name << " " << label << ": " << HexResult(outcome.hr);
-        EXPECT_TRUE(WindowsAllowed(call, windows))
-            << call.name << " " << label << ": " << testing::PrintToString(windows);
-        // The library answers the next call as before.
-        const Outcome after = call.run(library);
-        EXPECT_EQ(after.hr, reference.hr) << call.name << " after " << label;
-        EXPECT_EQ(after.output, reference.output) << call.name << " after " << label;
-        return outcome;
-    }
-
-    LoadedLibrary m_loaded;
-    std::unique_ptr<RepresentativeInputs> m_inputs;
-};
-
 using FaultHandle = std::unique_ptr<void, void (*)(void*)>;
 template <class Fault>
 FaultHandle Own(Fault* fault) {
     return FaultHandle(fault, [](void* p) { delete static_cast<Fault*>(p); });
 }
+
+class FaultSweep : public testing::TestWithParam<size_t> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_loaded.library);
+        m_inputs = std::make_unique<RepresentativeInputs>(m_loaded.engine);
+        // The warning boxes keep their caption for the process's life: have it
+        // loaded before anything is counted.
+        CallWatch watch("a warning before the sweep");
+        int cancelled = 0;
+        char command[2048];
+        GUID clsid;
+        m_loaded.library.GetRunMacro(nullptr, nullptr,
+                                     Fixture("macros\\two-unregistered.dll").c_str(), &cancelled,
+                                     command, &clsid, nullptr, nullptr, nullptr, 4, 0);
+        ASSERT_FALSE(watch.Windows().empty()) << "two-unregistered.dll warns of its classes";
+    }
+
+    // Two runs under the same fault, checked: the first may fill a text kept
+    // for the process's life (a warning's caption or text), so heap blocks
+    // count from the second on, which must answer as the first did.
+    Outcome Faulted(const SweptCall& call, const Outcome& reference, const std::string& label,
+                    const std::function<FaultHandle()>& install, bool& untouched,
+                    const std::function<bool()>& hit) {
+        HostLibrary& library = m_loaded.library;
+        Outcome first;
+        for (int round = 0; round < 2; ++round) {
+            Outcome outcome;
+            std::string report;
+            bool balanced = false;
+            std::vector<std::string> windows;
+            {
+                Balance balance(library.module);
+                {
+                    CallWatch watch(std::string(call.name) + " " + label);
+                    FaultHandle fault = install();
+                    outcome = call.run(library);
+                    untouched = !hit();
+                    windows = watch.Windows();
+                }
+                balanced = Balanced(balance, round == 1, report);
+            }
+            EXPECT_TRUE(balanced) << call.name << " " << label << ": " << report;
+            EXPECT_TRUE(outcome.hr == reference.hr || Documented(call.which, outcome.hr))
+                << call.name << " " << label << ": " << HexResult(outcome.hr);
+            EXPECT_TRUE(WindowsAllowed(call, windows))
+                << call.name << " " << label << ": " << testing::PrintToString(windows);
+            if (round == 0) {
+                first = outcome;
+            } else {
+                EXPECT_EQ(outcome.hr, first.hr) << call.name << " " << label << ", once more";
+                EXPECT_EQ(outcome.output, first.output) << call.name << " " << label << ", once more";
+            }
+        }
+        // The library answers the next call as before.
+        const Outcome after = call.run(library);
+        EXPECT_EQ(after.hr, reference.hr) << call.name << " after " << label;
+        EXPECT_EQ(after.output, reference.output) << call.name << " after " << label;
+        return first;
+    }
+
+    LoadedLibrary m_loaded;
+    std::unique_ptr<RepresentativeInputs> m_inputs;
+};
 
 std::string CallName(const testing::TestParamInfo<size_t>& info) {
     std::string name;
@@ -136,6 +161,35 @@ TEST_P(FaultSweep, EveryAllocation) {
             EXPECT_EQ(outcome.output, reference.output) << call.name;
             return;
         }
+    }
+    ADD_FAILURE() << call.name << " still allocates after 5,000 allocations";
+}
+
+TEST_P(FaultSweep, EachSingleAllocation) {
+    const SweptCall call = Calls()[GetParam()];
+    HostLibrary& library = m_loaded.library;
+    const Outcome reference = call.run(library);
+    for (int k = 1; k < 5000; ++k) {
+        OneAllocationFault* installed = nullptr;
+        bool untouched = false;
+        const Outcome outcome = Faulted(
+            call, reference, "failing the " + std::to_string(k) + "th allocation alone",
+            [&] {
+                installed = new OneAllocationFault(library.module, k);
+                return Own(installed);
+            },
+            untouched, [&] { return installed->Refused(); });
+        if (outcome.hr != reference.hr) {
+            EXPECT_TRUE(outcome.hr == E_OUTOFMEMORY || outcome.hr == E_UNEXPECTED)
+                << call.name << " allocation " << k << " alone: " << HexResult(outcome.hr);
+        } else {
+            // Memory that comes back after a failure must not turn it into another answer.
+            EXPECT_EQ(outcome.output, reference.output) << call.name << " allocation " << k << " alone";
+        }
+        if (HasFailure())
+            return;
+        if (untouched)
+            return;
     }
     ADD_FAILURE() << call.name << " still allocates after 5,000 allocations";
 }

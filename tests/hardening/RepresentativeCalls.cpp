@@ -86,6 +86,18 @@ std::vector<SweptCall> Calls() {
              outcome.output = fileName;
              return outcome;
          }},
+        {"GetFileNameGivenProgID by file", Export::GetFileNameGivenProgID, true, 0,
+         [macroFile](HostLibrary& library) {
+             char fileName[260] = {};
+             Outcome outcome;
+             outcome.hr = library.GetFileNameGivenProgID(macroFile.c_str(), fileName);
+             outcome.output = fileName;
+             return outcome;
+         }},
+        {"GetRunMacroInformation by file", Export::GetRunMacroInformation, true, 0,
+         [macroFile](HostLibrary& library) {
+             return Information(library, false, macroFile.c_str(), nullptr);
+         }},
         {"QuenzelCLSIDFromFileName", Export::QuenzelCLSIDFromFileName, true, 2000,
          [macroFile](HostLibrary& library) {
              CLSID clsid = GUID_NULL;
