@@ -229,3 +229,62 @@ TEST_F(BadFiles, ServersWhoseEntriesFail) {
     }
     RegDeleteKeyA(HKEY_CLASSES_ROOT, "QuenzelTest.SelfReg");
 }
+
+namespace {
+
+// What a type library's registration writes for dialog-ribbon.dll.
+const char* const RibbonLibrary = "TypeLib\\{5A17C0DE-1000-4000-8000-000000000001}";
+const char* const RibbonInterface = "Interface\\{5A17C0DE-2000-4000-8000-000000000001}";
+
+bool KeyExists(const char* path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+}  // namespace
+
+// A server named without a folder is found relative to the current folder;
+// reading its type library registers nothing.
+TEST_F(BadFiles, RelativeNamesWriteNothing) {
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, RibbonLibrary);
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, RibbonInterface);
+    char folder[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, folder);
+    ASSERT_TRUE(SetCurrentDirectoryA(Fixture("macros").c_str()));
+    TestRegistry registry;
+    RegisterCommand(registry, "Hostile.Relative", "{5A17C0DE-3000-4000-8000-000000000001}",
+                    "dialog-ribbon.dll");
+    const CLSID clsid = GuidFromText("{5A17C0DE-3000-4000-8000-000000000001}");
+    {
+        CallWatch watch("relative names");
+        int cancelled = 0;
+        char command[2048];
+        GUID out;
+        for (const char* reference : {"dialog-ribbon.dll", "Hostile.Relative"}) {
+            watch.Step(std::string("GetRunMacro ") + reference);
+            EXPECT_EQ(m_library.GetRunMacro(nullptr, nullptr, reference, &cancelled, command, &out,
+                                            nullptr, nullptr, nullptr, 4, 0),
+                      S_OK)
+                << reference;
+        }
+        watch.Step("QuenzelCLSIDFromFileName");
+        m_library.QuenzelCLSIDFromFileName(L"dialog-ribbon.dll", &out);
+        char fileName[260];
+        watch.Step("GetFileNameGivenProgID");
+        m_library.GetFileNameGivenProgID("dialog-ribbon.dll", fileName);
+        char status[1024], tip[1024];
+        watch.Step("GetRunMacroInformation");
+        m_library.GetRunMacroInformation(nullptr, &clsid, nullptr, nullptr, 1024, status, 1024, tip,
+                                         nullptr, nullptr);
+        watch.Step("GetMoreMacroInformation");
+        m_library.GetMoreMacroInformation("dialog-ribbon.dll", nullptr, nullptr, nullptr, 1024,
+                                          status, 1024, tip, 0, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(watch.Windows(), std::vector<std::string>{});
+    }
+    SetCurrentDirectoryA(folder);
+    EXPECT_FALSE(KeyExists(RibbonLibrary)) << "the type library was registered";
+    EXPECT_FALSE(KeyExists(RibbonInterface)) << "its interface was registered";
+}
