@@ -46,15 +46,51 @@ std::string CallName(const testing::TestParamInfo<size_t>& info) {
 
 }  // namespace
 
+// The counters themselves see one more bitmap, handle and module.
+TEST(RepetitionCounters, SeeWhatAProcessHolds) {
+    const ResourceCounts before = CountResources();
+    HBITMAP bitmap = CreateBitmap(4, 4, 1, 1, nullptr);
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HMODULE module = nullptr;
+    for (const char* name : {"msimg32.dll", "mapi32.dll", "hhctrl.ocx", "wldap32.dll"}) {
+        if (!GetModuleHandleA(name)) {
+            module = LoadLibraryA(name);
+            break;
+        }
+    }
+    ASSERT_TRUE(bitmap && event && module);
+    const ResourceCounts held = CountResources();
+    DeleteObject(bitmap);
+    CloseHandle(event);
+    FreeLibrary(module);
+    const ResourceCounts after = CountResources();
+    EXPECT_EQ(held.bitmaps, before.bitmaps + 1);
+    EXPECT_EQ(held.handles, before.handles + 1);
+    EXPECT_GT(held.modules, before.modules);
+    EXPECT_EQ(after.bitmaps, before.bitmaps);
+    EXPECT_EQ(after.modules, before.modules);
+    EXPECT_EQ(after.handles, before.handles);
+    EXPECT_GT(before.privateBytes, 0u);
+    // A megabyte committed shows.
+    void* block = VirtualAlloc(nullptr, 1 << 20, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_TRUE(block);
+    const SIZE_T grown = CountResources().privateBytes;
+    VirtualFree(block, 0, MEM_RELEASE);
+    EXPECT_GE(grown, after.privateBytes + (1 << 20) - 65536);
+}
+
 TEST_P(Repetition, LeavesNothingBehind) {
     const SweptCall call = Calls()[GetParam()];
     HostLibrary& library = m_loaded.library;
     CallWatch watch(std::string(call.name) + " repeated", 120000);
     const Outcome reference = call.run(library);
-    for (int i = 0; i < WarmUp; ++i)
+    for (int i = 0; i < WarmUp; ++i) {
+        m_inputs->Refresh();
         call.run(library);
+    }
     const ResourceCounts before = CountResources();
     for (int i = 0; i < call.repeats; ++i) {
+        m_inputs->Refresh();
         const Outcome outcome = call.run(library);
         if (outcome.hr != reference.hr || outcome.output != reference.output) {
             ADD_FAILURE() << call.name << ", call " << i << ": " << HexResult(outcome.hr) << " "

@@ -143,7 +143,7 @@ std::vector<SweptCall> Calls() {
     };
 }
 
-RepresentativeInputs::RepresentativeInputs(TarnholdDouble& engine) {
+RepresentativeInputs::RepresentativeInputs(TarnholdDouble& engine) : m_engine(engine) {
     for (const PresentationCommand* command :
          {&InlineCommand, &ResourceCommand, &BlockCommand, &BareCommand})
         RegisterCommand(m_registry, *command);
@@ -153,3 +153,9 @@ RepresentativeInputs::RepresentativeInputs(TarnholdDouble& engine) {
 }
 
 RepresentativeInputs::~RepresentativeInputs() = default;
+
+void RepresentativeInputs::Refresh() {
+    m_engine.Reset();
+    const CLSID application = GuidFromText(test_application::Clsid);
+    m_engine.Answer(S_OK, &application);
+}

@@ -30,8 +30,12 @@ class RepresentativeInputs {
 public:
     explicit RepresentativeInputs(TarnholdDouble& engine);
     ~RepresentativeInputs();
+    // Forgets what the engine double recorded (the image names it was asked
+    // for pile up in it) and has it name the application again.
+    void Refresh();
 
 private:
+    TarnholdDouble& m_engine;
     TestRegistry m_registry;
     std::unique_ptr<TestApplication> m_application;
 };

@@ -211,14 +211,38 @@ int CountBitmaps() {
     return count;
 }
 
+int CountHandles() {
+    // GetProcessHandleCount answers 0 under Wine: look at every handle value
+    // the process could hold instead.
+    int count = 0;
+    for (UINT_PTR value = 4; value < 0x10000; value += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
+            ++count;
+    }
+    return count;
+}
+
+SIZE_T CountPrivateBytes() {
+    // The committed private memory of the process, region by region (the
+    // process memory counters answer 0 under Wine).
+    SIZE_T total = 0;
+    MEMORY_BASIC_INFORMATION region;
+    for (const char* at = nullptr;
+         VirtualQuery(at, &region, sizeof region) == sizeof region;
+         at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
+            total += region.RegionSize;
+        if (region.RegionSize == 0)
+            break;
+    }
+    return total;
+}
+
 ResourceCounts CountResources() {
     ResourceCounts counts;
-    GetProcessHandleCount(GetCurrentProcess(), &counts.handles);
-    PROCESS_MEMORY_COUNTERS_EX memory = {};
-    memory.cb = sizeof memory;
-    if (GetProcessMemoryInfo(GetCurrentProcess(),
-                             reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory))
-        counts.privateBytes = memory.PrivateUsage;
+    counts.handles = static_cast<DWORD>(CountHandles());
+    counts.privateBytes = CountPrivateBytes();
     counts.modules = CountModules();
     counts.bitmaps = CountBitmaps();
     return counts;

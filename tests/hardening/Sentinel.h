@@ -34,8 +34,8 @@ std::vector<std::string> VisibleWindows();
 void CloseVisibleWindows();
 
 struct ResourceCounts {
-    DWORD handles = 0;
-    SIZE_T privateBytes = 0;
+    DWORD handles = 0;        // kernel handles, found by their values
+    SIZE_T privateBytes = 0;  // committed private memory
     int modules = 0;
     int bitmaps = 0;
 };
