@@ -86,7 +86,7 @@ protected:
     // Every export that takes the file, and the information exports on a
     // class whose server it is.
     void Exercise(const std::string& file) {
-        const int modulesBefore = CountResources().modules;
+        const int modulesBefore = CountModules();
         const std::string label = Printable(file);
         auto name = GuardedText(file);
         auto wide = GuardedWide(ToWide(file));
@@ -162,7 +162,7 @@ protected:
             }
         }
         EXPECT_FALSE(ModuleLoaded(file)) << label << " is still loaded";
-        EXPECT_EQ(CountResources().modules, modulesBefore) << label << ": modules left loaded";
+        EXPECT_EQ(CountModules(), modulesBefore) << label << ": modules left loaded";
     }
 
     LoadedLibrary m_loaded;

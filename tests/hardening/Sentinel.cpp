@@ -123,6 +123,8 @@ public:
 [[maybe_unused]] testing::Environment* const environment =
     testing::AddGlobalTestEnvironment(new WatchEnvironment);
 
+}  // namespace
+
 int CountModules() {
     HMODULE modules[1024];
     DWORD needed = 0;
@@ -131,7 +133,6 @@ int CountModules() {
     return static_cast<int>(needed / sizeof(HMODULE));
 }
 
-}  // namespace
 
 CallWatch::CallWatch(const std::string& what, DWORD hangMs) : m_what(what) {
     // A stack overflow ends the process before any handler runs: the trace

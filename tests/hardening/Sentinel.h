@@ -39,7 +39,9 @@ struct ResourceCounts {
     int modules = 0;
     int bitmaps = 0;
 };
+// All four counts; the handle, memory and bitmap counts take a scan each.
 ResourceCounts CountResources();
+int CountModules();
 // The live bitmaps of the process, found by their handles (the GDI counters
 // of the system answer 0 under Wine).
 int CountBitmaps();
