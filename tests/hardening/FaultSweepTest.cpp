@@ -254,3 +254,84 @@ TEST_P(FaultSweep, EveryRegistryAndModuleCall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, FaultSweep, testing::Range<size_t>(0, Calls().size()), CallName);
+
+namespace {
+
+// The texts kept for the process's life load at a call's first need; a
+// library of its own for each run makes every run load them afresh.
+struct FreshCall {
+    const char* name;
+    std::function<HRESULT(HostLibrary&, std::string&)> run;
+};
+
+const FreshCall FreshCalls[] = {
+    {"GetDefaultStatusAndToolTip",
+     [](HostLibrary& library, std::string& texts) {
+         char status[1024] = {}, tip[1024] = {};
+         const HRESULT hr = library.GetDefaultStatusAndToolTip(1024, status, 1024, tip);
+         texts = std::string(status) + "|" + tip;
+         return hr;
+     }},
+    {"GetRunMacroInformation",
+     [](HostLibrary& library, std::string& texts) {
+         char status[1024] = {}, tip[1024] = {};
+         const HRESULT hr = library.GetRunMacroInformation("\"\"", nullptr, nullptr, nullptr, 1024,
+                                                           status, 1024, tip, nullptr, nullptr);
+         texts = std::string(status) + "|" + tip;
+         return hr;
+     }},
+    {"GetMoreMacroInformation",
+     [](HostLibrary& library, std::string& texts) {
+         char status[1024] = {}, tip[1024] = {};
+         const HRESULT hr = library.GetMoreMacroInformation("\"\"", nullptr, nullptr, nullptr, 1024,
+                                                            status, 1024, tip, 0, nullptr, nullptr,
+                                                            nullptr, nullptr);
+         texts = std::string(status) + "|" + tip;
+         return hr;
+     }},
+};
+
+}  // namespace
+
+TEST(FaultSweepFresh, TextsLoadedUnderEveryAllocationFailure) {
+    for (const FreshCall& call : FreshCalls) {
+        std::string reference;
+        HRESULT referenceResult;
+        {
+            HostLibrary library;
+            ASSERT_TRUE(library);
+            referenceResult = call.run(library, reference);
+        }
+        for (int single = 0; single < 2; ++single) {
+            for (int k = 1; k < 1000; ++k) {
+                const std::string label = std::string(call.name) + (single ? ", allocation " : ", allocations from ") +
+                                          std::to_string(k);
+                HostLibrary library;
+                ASSERT_TRUE(library);
+                std::string texts;
+                HRESULT hr;
+                bool refused;
+                {
+                    CallWatch watch(label);
+                    if (single) {
+                        OneAllocationFault fault(library.module, k);
+                        hr = call.run(library, texts);
+                        refused = fault.Refused();
+                    } else {
+                        AllocationFault fault(library.module, k);
+                        hr = call.run(library, texts);
+                        refused = fault.Refused() > 0;
+                    }
+                    EXPECT_EQ(watch.Windows(), std::vector<std::string>{}) << label;
+                }
+                EXPECT_TRUE(hr == referenceResult || hr == E_OUTOFMEMORY) << label << ": " << HexResult(hr);
+                // The next call loads what the failed one could not.
+                std::string again;
+                EXPECT_EQ(call.run(library, again), referenceResult) << label;
+                EXPECT_EQ(again, reference) << label << ", the call after";
+                if (HasFailure() || !refused)
+                    break;
+            }
+        }
+    }
+}
