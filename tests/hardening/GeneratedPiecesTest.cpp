@@ -26,6 +26,7 @@ std::string Ansi(const GUserText& text) { return static_cast<const char*>(text);
 
 TEST(GeneratedReference, SplitAgreesWithTheModel) {
     Random random("GeneratedReference.Split");
+    RecordProperty("CodePage", static_cast<int>(GetACP()));
     const char Fill = '#';
     for (size_t index = 0; index < 40000; ++index) {
         const std::string reference =
