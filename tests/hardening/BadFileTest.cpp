@@ -7,6 +7,7 @@
 // list dialog, and no module of the file left loaded.
 #include <gtest/gtest.h>
 
+#include "Handles.h"
 #include "HardeningSupport.h"
 #include "ReferenceModel.h"
 #include "Sentinel.h"
@@ -20,16 +21,33 @@ namespace {
 
 const std::string HostileFolder() { return ProgramFolder() + "fixtures\\hostile\\"; }
 
+// A directory search, closed when it goes (it fails as INVALID_HANDLE_VALUE,
+// which the owners of Handles.h cannot take for their null).
+class FileSearch {
+public:
+    explicit FileSearch(HANDLE search) : m_search(search) {}
+    ~FileSearch() {
+        if (m_search != INVALID_HANDLE_VALUE)
+            FindClose(m_search);
+    }
+    FileSearch(const FileSearch&) = delete;
+    FileSearch& operator=(const FileSearch&) = delete;
+    explicit operator bool() const { return m_search != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return m_search; }
+
+private:
+    HANDLE m_search;
+};
+
 std::vector<std::string> Files(const std::string& pattern) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((HostileFolder() + pattern).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
+    FileSearch search(FindFirstFileA((HostileFolder() + pattern).c_str(), &found));
+    if (!search)
         return names;
     do {
         names.push_back(HostileFolder() + found.cFileName);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    } while (FindNextFileA(search.get(), &found));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -237,11 +255,8 @@ const char* const RibbonLibrary = "TypeLib\\{5A17C0DE-1000-4000-8000-00000000000
 const char* const RibbonInterface = "Interface\\{5A17C0DE-2000-4000-8000-000000000001}";
 
 bool KeyExists(const char* path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
+    RegistryKey key;
+    return RegOpenKeyExA(HKEY_CLASSES_ROOT, path, 0, KEY_READ, key.put()) == ERROR_SUCCESS;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Generators.h"
+#include "Handles.h"
 #include "HardeningSupport.h"
 #include "ReferenceModel.h"
 #include "Sentinel.h"
@@ -19,13 +20,12 @@ namespace {
 
 // The keys a type library's registration would leave behind.
 DWORD SubkeyCount(const char* path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    RegistryKey key;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path, 0, KEY_READ, key.put()) != ERROR_SUCCESS)
         return 0;
     DWORD count = 0;
-    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr,
-                     nullptr, nullptr, nullptr);
-    RegCloseKey(key);
+    RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, nullptr);
     return count;
 }
 

@@ -3,6 +3,7 @@
 // them.
 #include <gtest/gtest.h>
 
+#include "Handles.h"
 #include "HardeningSupport.h"
 #include "RepresentativeCalls.h"
 #include "Sentinel.h"
@@ -50,19 +51,19 @@ std::string CallName(const testing::TestParamInfo<size_t>& info) {
 TEST(RepetitionCounters, SeeWhatAProcessHolds) {
     const ResourceCounts before = CountResources();
     HBITMAP bitmap = CreateBitmap(4, 4, 1, 1, nullptr);
-    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HMODULE module = nullptr;
+    KernelHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    ModuleHandle module;
     for (const char* name : {"msimg32.dll", "mapi32.dll", "hhctrl.ocx", "wldap32.dll"}) {
         if (!GetModuleHandleA(name)) {
-            module = LoadLibraryA(name);
+            module.reset(LoadLibraryA(name));
             break;
         }
     }
     ASSERT_TRUE(bitmap && event && module);
     const ResourceCounts held = CountResources();
     DeleteObject(bitmap);
-    CloseHandle(event);
-    FreeLibrary(module);
+    event.reset();
+    module.reset();
     const ResourceCounts after = CountResources();
     EXPECT_EQ(held.bitmaps, before.bitmaps + 1);
     EXPECT_EQ(held.handles, before.handles + 1);
