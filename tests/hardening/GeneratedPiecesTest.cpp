@@ -252,9 +252,13 @@ void ExpectField(const std::string& field, LONG id, const char* text, LONG defau
     int value = 0;
     if (sscanf(field.c_str(), "%d", &value) != 1)
         value = 0;
-    // Whether a byte above 0x7F is a letter is the code page's business.
-    if (HasHighByte(field) && !HasLetter(field)) {
+    // Whether a byte above 0x7F is a letter, or a lead byte that takes the
+    // letter after it along, is the code page's business.
+    if (HasHighByte(field)) {
         EXPECT_TRUE(id == inlineId || id == (value ? value : defaultId)) << where;
+        if (id == inlineId) {
+            EXPECT_EQ(std::string(text), field.substr(0, RecordFieldSize - 1)) << where;
+        }
         return;
     }
     if (HasLetter(field)) {
