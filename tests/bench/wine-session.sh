@@ -8,6 +8,8 @@ set -eu
 [ "$#" -ge 2 ] || { echo "usage: $0 PREFIX command [arguments]" >&2; exit 2; }
 prefix="$1"
 shift
+# Wine takes only an absolute prefix.
+case "$prefix" in /*) ;; *) prefix="$PWD/$prefix" ;; esac
 
 xvfb_pid=""
 display_file=""
