@@ -185,6 +185,11 @@ void* __cdecl WatchedCalloc(size_t count, size_t size) {
     Gained(block, count * size);
     return block;
 }
+// The old block's address is only a key of the count here, never read through.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
 void* __cdecl WatchedRealloc(void* block, size_t size) {
     void* moved = std::realloc(block, size);
     if (moved || size == 0)
@@ -192,6 +197,9 @@ void* __cdecl WatchedRealloc(void* block, size_t size) {
     Gained(moved, size);
     return moved;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 void __cdecl WatchedFree(void* block) {
     Lost(block);
     std::free(block);

@@ -36,6 +36,3 @@ foreach(kind EXE SHARED MODULE)
     set(CMAKE_${kind}_LINKER_FLAGS_INIT "-B${QUENZEL_GCC_LIBDIR} -L${QUENZEL_GCC_LIBDIR} -pthread")
 endforeach()
 
-find_program(QUENZEL_DLLTOOL i686-w64-mingw32-dlltool REQUIRED)
-find_program(QUENZEL_WIDL i686-w64-mingw32-widl)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/bench/wine-run.sh)
