@@ -2,11 +2,12 @@
 # Runs one Windows program under Wine for CTest and the tools:
 #   wine-run.sh --prefix DIR program.exe [arguments...]
 #   wine-run.sh --prefix DIR --prepare      only makes the prefix
-# Makes the private 32-bit prefix DIR once, starts Xvfb when no display is
-# given (and stops it again), keeps Wine quiet, and runs one program at a time
-# per prefix, since all of them share one wineserver and one display. Inside
-# tests/bench/wine-session.sh (QUENZEL_WINE_SESSION set) the wineserver stays
-# up between programs, so each one starts warm; the session ends it.
+# Makes the private 32-bit prefix DIR once, keeps Wine quiet, and runs one
+# program at a time per prefix, since all of them share one wineserver and one
+# display. Inside tests/bench/wine-session.sh (QUENZEL_WINE_SESSION set) the
+# wineserver stays up between programs, so each one starts warm; the session
+# ends it. Without a display, the run is a session of its own, which starts
+# Xvfb and stops it again.
 set -eu
 
 prefix=""
@@ -18,6 +19,9 @@ fi
 # Wine takes only an absolute prefix.
 case "$prefix" in /*) ;; *) prefix="$PWD/$prefix" ;; esac
 [ "$#" -ge 1 ] || { echo "usage: $0 --prefix DIR program [arguments]" >&2; exit 2; }
+if [ -z "${QUENZEL_WINE_SESSION:-}" ] && [ -z "${DISPLAY:-}" ] && [ "$1" != "--prepare" ]; then
+    exec "$(dirname "$0")/wine-session.sh" "$prefix" "$0" --prefix "$prefix" "$@"
+fi
 
 export WINEPREFIX="$prefix"
 export WINEARCH=win32
@@ -41,30 +45,15 @@ fi
 
 [ "$1" != "--prepare" ] || exit 0
 
-xvfb_pid=""
+# Outside a session (a display of the caller's), the run ends its server.
 stop() {
     if [ -z "${QUENZEL_WINE_SESSION:-}" ]; then
         wineserver -k >/dev/null 2>&1 || true
         wineserver -w >/dev/null 2>&1 || true
     fi
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    [ -z "${display_file:-}" ] || rm -f "$display_file"
 }
 trap stop EXIT
 trap 'exit 130' INT TERM
-
-if [ -z "${DISPLAY:-}" ]; then
-    display_file="$(mktemp)"
-    Xvfb -displayfd 8 -nolisten tcp -screen 0 1280x1024x24 8>"$display_file" 9>&- >/dev/null 2>&1 &
-    xvfb_pid=$!
-    i=0
-    while [ ! -s "$display_file" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
-    [ -s "$display_file" ] || { echo "wine-run: Xvfb did not start" >&2; exit 1; }
-    export DISPLAY=":$(head -n1 "$display_file")"
-fi
 
 # The lock is this script's: processes that Wine starts and keeps (its
 # services, inside a session) must not hold it.
