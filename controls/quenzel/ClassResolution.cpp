@@ -2,6 +2,7 @@
 
 #include "GUserText.h"
 #include "Inspection.h"
+#include "MacroReference.h"
 #include "ModuleState.h"
 #include "ServerFile.h"
 #include "quenzel_exports.h"
@@ -9,13 +10,6 @@
 #include <cstring>
 
 namespace {
-
-// The class of a reference text: its text before the first quote.
-bool ClassOfReference(const char* reference, CLSID& clsid) {
-    const GUserText text(reference, 0, 0);
-    const int quote = text.Find(QuoteText[0], 0);
-    return ClassOfName(quote < 0 ? text : text.Left(quote), clsid);
-}
 
 // With several classes only the requested one gives flags; a single class
 // gives its flags whatever its CLSID.
@@ -59,7 +53,7 @@ HRESULT ResolveMacroByClass(const char* reference, const CLSID* clsid, DWORD* fl
             target = *clsid;
         else if (!reference)
             return E_INVALIDARG;
-        else if (!ClassOfReference(reference, target))
+        else if (!ClassOfName(ClassTextOf(reference), target))
             return S_OK;
 
         char file[ServerPathSize];

@@ -26,6 +26,10 @@ bool ParseMacroReference(const char* reference, MacroReference& pieces, char* ta
 // text. May throw GMemoryException.
 GUserText ReferenceTarget(const char* reference);
 
+// The class text of a reference that names a class: the text before its
+// first quote. May throw GMemoryException.
+GUserText ClassTextOf(const char* reference);
+
 // False for a reference that holds nothing but quotes and white space, or on
 // which GetRunMacro would browse. May throw GMemoryException.
 bool NamesTarget(const char* reference);
