@@ -4,9 +4,9 @@
 #   wine-run.sh --prefix DIR --prepare      only makes the prefix
 # Makes the private 32-bit prefix DIR once, keeps Wine quiet, and runs one
 # program at a time per prefix, since all of them share one wineserver and one
-# display. Inside tests/bench/wine-session.sh (QUENZEL_WINE_SESSION set) the
-# wineserver stays up between programs, so each one starts warm; the session
-# ends it. Without a display, the run is a session of its own, which starts
+# display. Inside tests/bench/wine-session.sh for the same prefix
+# (QUENZEL_WINE_SESSION names it) the wineserver stays up between programs, so
+# each one starts warm; the session ends it. Without a display, the run is a session of its own, which starts
 # Xvfb and stops it again.
 set -eu
 
@@ -19,7 +19,9 @@ fi
 # Wine takes only an absolute prefix.
 case "$prefix" in /*) ;; *) prefix="$PWD/$prefix" ;; esac
 [ "$#" -ge 1 ] || { echo "usage: $0 --prefix DIR program [arguments]" >&2; exit 2; }
-if [ -z "${QUENZEL_WINE_SESSION:-}" ] && [ -z "${DISPLAY:-}" ] && [ "$1" != "--prepare" ]; then
+in_session=""
+[ "${QUENZEL_WINE_SESSION:-}" != "$prefix" ] || in_session=1
+if [ -z "$in_session" ] && [ -z "${DISPLAY:-}" ] && [ "$1" != "--prepare" ]; then
     exec "$(dirname "$0")/wine-session.sh" "$prefix" "$0" --prefix "$prefix" "$@"
 fi
 
@@ -47,7 +49,7 @@ fi
 
 # Outside a session (a display of the caller's), the run ends its server.
 stop() {
-    if [ -z "${QUENZEL_WINE_SESSION:-}" ]; then
+    if [ -z "$in_session" ]; then
         wineserver -k >/dev/null 2>&1 || true
         wineserver -w >/dev/null 2>&1 || true
     fi
@@ -55,8 +57,8 @@ stop() {
 trap stop EXIT
 trap 'exit 130' INT TERM
 
-# The lock is this script's: processes that Wine starts and keeps (its
-# services, inside a session) must not hold it.
+# The locks are the scripts': processes that Wine starts and keeps (its
+# services, inside a session) must not hold them.
 status=0
-wine "$@" 9>&- || status=$?
+wine "$@" 8>&- 9>&- || status=$?
 exit $status

@@ -11,6 +11,11 @@ shift
 # Wine takes only an absolute prefix.
 case "$prefix" in /*) ;; *) prefix="$PWD/$prefix" ;; esac
 
+# One session per prefix at a time: its end stops the prefix's wineserver.
+mkdir -p "$(dirname "$prefix")"
+exec 8>"$prefix.session.lock"
+flock 8
+
 xvfb_pid=""
 display_file=""
 stop() {
@@ -27,7 +32,7 @@ trap 'exit 130' INT TERM
 
 if [ -z "${DISPLAY:-}" ]; then
     display_file="$(mktemp)"
-    Xvfb -displayfd 8 -nolisten tcp -screen 0 1280x1024x24 8>"$display_file" >/dev/null 2>&1 &
+    Xvfb -displayfd 7 -nolisten tcp -screen 0 1280x1024x24 7>"$display_file" 8>&- >/dev/null 2>&1 &
     xvfb_pid=$!
     i=0
     while [ ! -s "$display_file" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
@@ -40,10 +45,10 @@ fi
 # the COM service), started with nothing of the caller's open: started by a
 # test program, they would inherit its output, and whoever reads that (ctest)
 # would wait for them to end.
-export QUENZEL_WINE_SESSION=1
+export QUENZEL_WINE_SESSION="$prefix"
 "$(dirname "$0")/wine-run.sh" --prefix "$prefix" --prepare
-WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all wineserver -p </dev/null >/dev/null 2>&1
-"$(dirname "$0")/wine-run.sh" --prefix "$prefix" cmd /c exit </dev/null >/dev/null 2>&1
+WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all wineserver -p </dev/null >/dev/null 2>&1 8>&-
+"$(dirname "$0")/wine-run.sh" --prefix "$prefix" cmd /c exit </dev/null >/dev/null 2>&1 8>&-
 status=0
 "$@" || status=$?
 exit $status
