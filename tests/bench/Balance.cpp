@@ -252,6 +252,16 @@ int Balance::Calls(const std::string& function) const {
     return found == m_calls.end() ? 0 : found->second;
 }
 
+bool Balance::BalancedBesidesForeignBstrs(bool heapToo) const {
+    for (const auto& [kind, open] : m_open)
+        if (!open.empty() && (heapToo || kind != "heap block"))
+            return false;
+    for (const auto& [kind, count] : m_unmatched)
+        if (count && kind != "BSTR" && (heapToo || kind != "heap block"))
+            return false;
+    return true;
+}
+
 std::string Balance::Report() const {
     std::ostringstream report;
     for (const auto& [kind, open] : m_open)

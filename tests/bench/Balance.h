@@ -21,6 +21,11 @@ public:
     // the start has been released again. Heap blocks count only when asked,
     // since texts cached for the process's life stay on the heap.
     bool Balanced(bool heapToo = false) const;
+    // The same, except that BSTRs released without having been acquired
+    // through the module pass: oleaut32 hands out some itself (a type's
+    // description, its help file), which the library then frees. With
+    // heapToo, heap blocks released that were not acquired count as well.
+    bool BalancedBesidesForeignBstrs(bool heapToo = false) const;
     std::string Report() const;
 
     // Successful calls of an import so far ("RegOpenKeyExA", "FreeLibrary"...).

@@ -19,30 +19,11 @@
 
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// BSTRs that oleaut32 allocates itself (a description, a help file) are
-// freed through the library's import without having been allocated through
-// it; everything else must balance, heap blocks when asked.
-bool Balanced(const Balance& balance, bool heapToo, std::string& report) {
-    report = balance.Report();
-    std::istringstream items(report);
-    std::string item;
-    while (std::getline(items, item, ';')) {
-        if (item.find_first_not_of(' ') == std::string::npos)
-            continue;
-        if (item.find("BSTR(s) released that were not acquired") != std::string::npos)
-            continue;
-        if (!heapToo && item.find("heap block") != std::string::npos)
-            continue;
-        return false;
-    }
-    return true;
-}
 
 bool WindowsAllowed(const SweptCall& call, const std::vector<std::string>& windows) {
     for (const std::string& window : windows)
@@ -96,7 +77,8 @@ protected:
                     untouched = !hit();
                     windows = watch.Windows();
                 }
-                balanced = Balanced(balance, round == 1, report);
+                balanced = balance.BalancedBesidesForeignBstrs(round == 1);
+                report = balance.Report();
             }
             EXPECT_TRUE(balanced) << call.name << " " << label << ": " << report;
             EXPECT_TRUE(outcome.hr == reference.hr || Documented(call.which, outcome.hr))
@@ -121,13 +103,6 @@ protected:
     std::unique_ptr<RepresentativeInputs> m_inputs;
 };
 
-std::string CallName(const testing::TestParamInfo<size_t>& info) {
-    std::string name;
-    for (char c : std::string(Calls()[info.param].name))
-        if (isalnum(static_cast<unsigned char>(c)))
-            name += c;
-    return name;
-}
 
 }  // namespace
 

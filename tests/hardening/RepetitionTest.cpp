@@ -37,13 +37,6 @@ protected:
     std::unique_ptr<RepresentativeInputs> m_inputs;
 };
 
-std::string CallName(const testing::TestParamInfo<size_t>& info) {
-    std::string name;
-    for (char c : std::string(Calls()[info.param].name))
-        if (isalnum(static_cast<unsigned char>(c)))
-            name += c;
-    return name;
-}
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include "TestApplication.h"
 #include "TestPaths.h"
 
+#include <cctype>
+
 namespace {
 
 Outcome Information(HostLibrary& library, bool more, const char* reference, const char* clsid) {
@@ -158,4 +160,12 @@ void RepresentativeInputs::Refresh() {
     m_engine.Reset();
     const CLSID application = GuidFromText(test_application::Clsid);
     m_engine.Answer(S_OK, &application);
+}
+
+std::string CallName(const testing::TestParamInfo<size_t>& info) {
+    std::string name;
+    for (char c : std::string(Calls()[info.param].name))
+        if (isalnum(static_cast<unsigned char>(c)))
+            name += c;
+    return name;
 }

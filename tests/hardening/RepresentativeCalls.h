@@ -4,6 +4,8 @@
 
 #include "HardeningSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +25,8 @@ struct SweptCall {
 };
 
 std::vector<SweptCall> Calls();
+// The test-case name of parameter i of Calls(): its name's letters and digits.
+std::string CallName(const testing::TestParamInfo<size_t>& info);
 
 class TestApplication;
 // Registers the commands, the macro folder and the application the calls use.

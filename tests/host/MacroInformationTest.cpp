@@ -16,7 +16,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,24 +105,6 @@ struct Answer {
     std::string imageNames;  // what the engine's image function was asked for
 };
 
-// BSTRs that oleaut32 allocates itself (the description and help file of
-// GetDocumentation) are freed through the library's import without having
-// been allocated through it; everything else must balance.
-bool Balanced(const Balance& balance, std::string& report) {
-    report = balance.Report();
-    std::istringstream items(report);
-    std::string item;
-    while (std::getline(items, item, ';')) {
-        if (item.find_first_not_of(' ') == std::string::npos)
-            continue;
-        if (item.find("heap block") != std::string::npos)
-            continue;
-        if (item.find("BSTR(s) released that were not acquired") != std::string::npos)
-            continue;
-        return false;
-    }
-    return true;
-}
 
 // Raises a structured exception from the library's LoadStringA while armed.
 DWORD g_raise = 0;
@@ -229,8 +210,7 @@ protected:
                     request.tipSize ? tip : nullptr, request.image ? &answer.image : nullptr,
                     request.colour ? &answer.colour : nullptr);
             }
-            std::string report;
-            EXPECT_TRUE(Balanced(balance, report)) << report;
+            EXPECT_TRUE(balance.BalancedBesidesForeignBstrs()) << balance.Report();
             noWindows.Finish();
             EXPECT_EQ(noWindows.Failures(), std::vector<std::string>{});
         }
@@ -724,8 +704,8 @@ TEST_F(MacroInformation, OutOfMemoryIsAResult) {
                     &helpContext, helpFile, sizeof status, status, sizeof tip, tip,
                     sizeof resourceName, resourceName, &flags, &image, &colour);
                 refused = fault.Refused();
-                std::string report;
-                EXPECT_TRUE(Balanced(balance, report)) << failFrom << ": " << report;
+                EXPECT_TRUE(balance.BalancedBesidesForeignBstrs())
+                    << failFrom << ": " << balance.Report();
                 noWindows.Finish();
                 EXPECT_EQ(noWindows.Failures(), std::vector<std::string>{});
             }
