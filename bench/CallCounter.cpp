@@ -11,40 +11,6 @@ namespace bench {
 
 namespace {
 
-template <class Visit>
-void ForEachImport(HMODULE module, Visit visit) {
-    auto* base = reinterpret_cast<BYTE*>(module);
-    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-    if (!base || dos->e_magic != IMAGE_DOS_SIGNATURE)
-        return;
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& directory =
-        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (!directory.VirtualAddress)
-        return;
-    for (auto* import = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
-         import->Name; ++import) {
-        const char* dll = reinterpret_cast<const char*>(base + import->Name);
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(
-            base + (import->OriginalFirstThunk ? import->OriginalFirstThunk : import->FirstThunk));
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->FirstThunk);
-        for (; names->u1.AddressOfData; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
-                continue;
-            auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            visit(dll, reinterpret_cast<const char*>(byName->Name),
-                  reinterpret_cast<void**>(&slots->u1.Function));
-        }
-    }
-}
-
-void WriteSlot(void** slot, void* value) {
-    DWORD old = 0;
-    VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old);
-    *slot = value;
-    VirtualProtect(slot, sizeof(void*), old, &old);
-}
-
 bool IsRuntime(const char* dll) { return _stricmp(dll, "msvcrt.dll") == 0; }
 
 constexpr size_t ThunkSize = 12;
@@ -55,6 +21,7 @@ CallCounter::CallCounter(HMODULE module) {
     ForEachImport(module, [this](const char* dll, const char*, void**) {
         if (!IsRuntime(dll))
             ++m_size;
+        return false;
     });
     m_entries.reset(new Entry[m_size]);
     m_code = static_cast<BYTE*>(
@@ -66,7 +33,7 @@ CallCounter::CallCounter(HMODULE module) {
     size_t i = 0;
     ForEachImport(module, [this, &i](const char* dll, const char* name, void** slot) {
         if (IsRuntime(dll) || i >= m_size)
-            return;
+            return false;
         Entry& entry = m_entries[i];
         entry.name = name;
         entry.slot = slot;
@@ -83,15 +50,16 @@ CallCounter::CallCounter(HMODULE module) {
         code[7] = 0x25;
         std::memcpy(code + 8, &original, 4);
         ++i;
+        return false;
     });
     FlushInstructionCache(GetCurrentProcess(), m_code, m_size * ThunkSize);
     for (size_t k = 0; k < m_size; ++k)
-        WriteSlot(m_entries[k].slot, m_code + k * ThunkSize);
+        WriteImportSlot(m_entries[k].slot, m_code + k * ThunkSize);
 }
 
 CallCounter::~CallCounter() {
     for (size_t k = 0; k < m_size; ++k)
-        WriteSlot(m_entries[k].slot, m_entries[k].original);
+        WriteImportSlot(m_entries[k].slot, m_entries[k].original);
     if (m_code)
         VirtualFree(m_code, 0, MEM_RELEASE);
 }
@@ -114,6 +82,7 @@ std::vector<std::string> ImportNames(HMODULE module) {
         std::transform(lower.begin(), lower.end(), lower.begin(),
                        [](char c) { return static_cast<char>(tolower(c)); });
         names.push_back(lower + "!" + name);
+        return false;
     });
     std::sort(names.begin(), names.end());
     return names;

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 class ImportPatch {
 public:
     // dll may be null to match the function in whichever DLL it is imported from.
@@ -28,3 +30,11 @@ private:
 
 // The slot of function in module's import table, or null.
 void** FindImportSlot(HMODULE module, const char* dll, const char* function);
+
+// Calls visit(dll, function, slot) for each import of module by name, in the
+// table's order, until visit returns true.
+void ForEachImport(HMODULE module,
+                   const std::function<bool(const char* dll, const char* function, void** slot)>& visit);
+
+// Writes an import slot (lld makes the table read-only).
+void WriteImportSlot(void** slot, void* value);
