@@ -7,20 +7,24 @@
 
 QUENZEL_EXPORT HRESULT __cdecl QuenzelCLSIDFromFileName(const OLECHAR* fileName, CLSID* clsid) {
     return ExportBoundary([&]() -> HRESULT {
-        const GUserText reference(fileName, 0, -1);
-        // A blank name names no file: GetRunMacro would let the user browse.
-        if (!NamesTarget(reference))
+        if (!fileName)
             return E_INVALIDARG;
-        int cancelled = 0;
+        const GUserText reference(fileName, 0, -1);
         char command[CommandTextSize];
         command[0] = '\0';
-        CLSID found = GUID_NULL;
-        DWORD flags = 0;
-        const HRESULT result = GetRunMacro(nullptr, nullptr, reference, &cancelled, command,
-                                           &found, &flags, nullptr, nullptr,
-                                           QUENZEL_KIND_MACRO_COMMAND, 1);
-        if (FAILED(result))
-            return result;
+        // A name with an empty target would have GetRunMacro browse; no window
+        // may open here, so it answers as a browse the user cancelled: no
+        // command, whose empty ProgID resolves to nothing.
+        if (NamesTarget(reference)) {
+            int cancelled = 0;
+            CLSID found = GUID_NULL;
+            DWORD flags = 0;
+            const HRESULT result = GetRunMacro(nullptr, nullptr, reference, &cancelled, command,
+                                               &found, &flags, nullptr, nullptr,
+                                               QUENZEL_KIND_MACRO_COMMAND, 1);
+            if (FAILED(result))
+                return result;
+        }
         return QuenzelCLSIDFromProgID(GUserText(command, 0, 0).Text(), clsid);
     });
 }

@@ -128,15 +128,12 @@ QUENZEL_EXPORT HRESULT __cdecl GetFileNameGivenProgID(const char* text, char* fi
         const GUserText reference(text, 0, 0);
         if (fileName)
             fileName[0] = '\0';
-        if (reference.Length() > 0) {
-            // A blank text names nothing, and no dialog may open for it.
-            if (!NamesTarget(text))
-                return E_INVALIDARG;
-            // A text that names nothing still runs the search, for what the
-            // failed attempts left in clsid.
-            if (ClassOfText(reference.Text(), &clsid) == E_OUTOFMEMORY)
-                return E_OUTOFMEMORY;
-        }
+        // A text with an empty target searches for GUID_NULL, as the empty
+        // text does, and opens no dialog. A text that names nothing still
+        // runs the search, for what the failed attempts left in clsid.
+        if (reference.Length() > 0 && NamesTarget(text) &&
+            ClassOfText(reference.Text(), &clsid) == E_OUTOFMEMORY)
+            return E_OUTOFMEMORY;
         return LocateServerFile(clsid, fileName);
     });
 }

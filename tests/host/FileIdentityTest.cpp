@@ -120,15 +120,40 @@ TEST_F(FileIdentity, OutOfMemoryNeverLeavesTheExports) {
     EXPECT_EQ(m_library.QuenzelCLSIDFromFileName(Wide(Three()).c_str(), &clsid), E_OUTOFMEMORY);
 }
 
-// Blank names name no file and no class: no dialog opens, whatever a user
-// would have picked in it.
-TEST_F(FileIdentity, BlankNamesAreRefusedWithoutADialog) {
-    for (const char* name : {"", "   ", "\"", " \"  \"", "\t"})
-        EXPECT_EQ(ClsidOf(name).first, E_INVALIDARG) << "[" << name << "]";
-    for (const char* text : {"   ", "\"", "\"\"", " \" "}) {
+// A reference whose target is empty would have GetRunMacro browse. No window
+// opens for it: the lookups answer as a browse the user cancelled would (an
+// empty ProgID, which resolves to nothing; the search for GUID_NULL), and the
+// information exports give the default texts.
+TEST_F(FileIdentity, EmptyTargetsAnswerAsACancelledBrowse) {
+    struct Row {
+        const char* name;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"empty", ""},
+        {"spaces", "   "},
+        {"tab", "\t"},
+        {"one quote", "\""},
+        {"two quotes", "\"\""},
+        {"quotes around white space", " \"  \""},
+        {"empty target, tail", "\"\" tail"},
+        {"empty target, middle and tail", "\" \" middle \"tail"},
+        {"quoted white space, middle", "\"   \"middle"},
+    };
+    const HRESULT notFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
         const int windowsBefore = ProcessWindows();
         DialogDriver noWindows({});
-        EXPECT_EQ(ServerOf(text), std::make_pair(E_INVALIDARG, std::string())) << "[" << text << "]";
+        EXPECT_EQ(ClsidOf(row.text), std::make_pair(CO_E_CLASSSTRING, NullClsid));
+        EXPECT_EQ(ServerOf(row.text), std::make_pair(notFound, std::string()));
+        char status[64] = "#", tip[64] = "#";
+        EXPECT_EQ(m_library.GetRunMacroInformation(row.text, nullptr, nullptr, nullptr,
+                                                   sizeof status, status, sizeof tip, tip,
+                                                   nullptr, nullptr),
+                  S_OK);
+        EXPECT_STREQ(status, "Runs a macro command");
+        EXPECT_STREQ(tip, "Run Macro");
         noWindows.Finish();
         EXPECT_EQ(noWindows.Failures(), std::vector<std::string>{});
         EXPECT_EQ(ProcessWindows(), windowsBefore);
