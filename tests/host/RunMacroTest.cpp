@@ -157,6 +157,41 @@ TEST_F(RunMacro, ClassWithoutServerGivesTheRegistryError) {
     EXPECT_EQ(run.flags, Untouched);
 }
 
+// The flags come from the server's catalogue: with exactly one class in it,
+// that class's flags, whatever class was asked for; with several, only the
+// asked class's.
+TEST_F(RunMacro, FlagsOfAClassComeFromItsServersCatalogue) {
+    const Command addIn{"QuenzelTest.AddIn", "{5A17C0DE-3000-4000-8000-00000000000B}", 0};
+    const Command addInCommand{"QuenzelTest.AddInCommand",
+                               "{5A17C0DE-3000-4000-8000-00000000000C}", 0x008};
+    const Command startUp{"QuenzelTest.StartUp", "{5A17C0DE-3000-4000-8000-00000000000A}", 0};
+    const Command others[] = {
+        {"QuenzelTest.AlmostStartUp", "{5A17C0DE-3000-4000-8000-00000000000D}", 0},
+        {"QuenzelTest.StartUpControl", "{5A17C0DE-3000-4000-8000-00000000000E}", 0}};
+    for (const Command& c : {addIn, addInCommand, startUp, others[0], others[1]})
+        Register(m_registry, c, Fixture("kinds.dll"));
+    RegisterThree(m_registry, true);
+    const struct {
+        const char* label;
+        Command asked;
+        DWORD flags;
+    } rows[] = {
+        // With kinds 0x4, kinds.dll catalogues its one command only.
+        {"an add-in of a one-command server", addIn, addInCommand.flags},
+        {"a start-up class of a one-command server", startUp, addInCommand.flags},
+        {"the one command itself", addInCommand, addInCommand.flags},
+        {"one of three commands", CommandB, CommandB.flags},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        const Outcome run = Call(row.asked.progId, {});
+        EXPECT_EQ(run.hr, S_OK);
+        EXPECT_EQ(run.command, row.asked.progId);
+        EXPECT_EQ(run.clsid, row.asked.clsid);
+        EXPECT_EQ(run.flags, row.flags);
+    }
+}
+
 // ---- references that name a file ----
 
 TEST_F(RunMacro, FileReferences) {
