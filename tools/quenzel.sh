@@ -69,11 +69,13 @@ show_sample() {
 
 case "$job" in
 run)
-    "$here/tools/setup.sh"
-    configure
+    # Standard output is the inspector's alone (a script may read its JSON):
+    # installing, configuring and building report on standard error.
+    "$here/tools/setup.sh" >&2
+    configure >&2
     # Only what the job runs: the library, the inspector, the sample and the
     # engine and control stand-ins that load its images.
-    build_targets quenzel quenzel_drx quenzel-info quenzel_sample tarnhold_double control_double_both
+    build_targets quenzel quenzel_drx quenzel-info quenzel_sample tarnhold_double control_double_both >&2
     if [ "$#" -gt 0 ]; then
         exec "$here/tests/bench/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-info.exe" "$@"
     fi
