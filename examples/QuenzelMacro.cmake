@@ -32,7 +32,8 @@ function(quenzel_add_macro_server target)
         COMMAND ${QUENZEL_MACRO_WIDL} ${QUENZEL_MACRO_WIDL_FLAGS} -o ${tlb} ${idl}
         DEPENDS ${idl} VERBATIM)
     set(typelib_rc ${CMAKE_CURRENT_BINARY_DIR}/${target}-typelib.rc)
-    file(WRITE ${typelib_rc} "1 TYPELIB \"${tlb}\"\n")
+    # Written only when its text changes, so that configuring again rebuilds nothing.
+    file(CONFIGURE OUTPUT ${typelib_rc} CONTENT "1 TYPELIB \"${tlb}\"\n" @ONLY)
     set_source_files_properties(${typelib_rc} PROPERTIES OBJECT_DEPENDS ${tlb})
 
     add_library(${target} SHARED ${ARG_SOURCES} ${ARG_RESOURCES} ${typelib_rc} ${ARG_DEF})

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Runs the main job (tools/quenzel.sh run) on a build folder and checks that it
 # ends with status 0, shows the sample's commands with their flags and texts,
-# and leaves the button images where it says.
+# and leaves the button images where it says; then that a run of the inspector
+# through the wrapper, with nothing changed, builds nothing and writes only the
+# inspector's JSON to standard output.
 #   check-main-job.sh SOURCE-FOLDER BUILD-FOLDER
 set -eu
 source="$1"
@@ -27,4 +29,13 @@ for style in SM SC LM LC; do
             { echo "FAIL: no image QuenzelSample.$command-$style.bmp"; failed=1; }
     done
 done
+json="$build/main-job.json"
+errors="$build/main-job.stderr"
+QUENZEL_BUILD="$build" "$source/tools/quenzel.sh" run --json inspect \
+    "$build/bin/examples/quenzel-sample.dll" >"$json" 2>"$errors" ||
+    { echo "FAIL: tools/quenzel.sh run --json inspect ended with status $?"; failed=1; }
+python3 -m json.tool "$json" >/dev/null ||
+    { echo "FAIL: standard output is not the inspector's JSON alone:"; cat "$json"; failed=1; }
+grep -q "ninja: no work to do" "$errors" ||
+    { echo "FAIL: a second run built something:"; cat "$errors"; failed=1; }
 exit $failed
