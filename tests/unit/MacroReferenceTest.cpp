@@ -5,6 +5,7 @@
 
 #include "MacroReference.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -95,10 +96,22 @@ TEST_P(Parse, Pieces) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(References, Parse, testing::ValuesIn(Rows),
-                         [](const testing::TestParamInfo<Row>& info) {
-                             return "Row" + std::to_string(info.index);
-                         });
+// A row's label as a case name: "target, middle and tail" -> TargetMiddleAndTail.
+std::string CaseName(const testing::TestParamInfo<Row>& info) {
+    std::string name;
+    bool wordStart = true;
+    for (const char* c = info.param.label; *c; ++c) {
+        if (!isalnum(static_cast<unsigned char>(*c))) {
+            wordStart = true;
+            continue;
+        }
+        name += wordStart ? static_cast<char>(toupper(static_cast<unsigned char>(*c))) : *c;
+        wordStart = false;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(References, Parse, testing::ValuesIn(Rows), CaseName);
 
 TEST(Parse, NullTailBufferStillClearsTheCapacity) {
     for (const char* reference : {"T \"m\" tail", "T \"m\"", "T \"m"}) {
@@ -109,9 +122,9 @@ TEST(Parse, NullTailBufferStillClearsTheCapacity) {
     }
 }
 
-TEST(Parse, TailCapacityCountsTheBytesOfADoubleByteCodePage) {
-    if (GetACP() != 932)
-        GTEST_SKIP() << "needs the code page 932 (LC_ALL=ja_JP.UTF-8)";
+// Run only by the code page 932 entry of CTest, which sets LC_ALL=ja_JP.UTF-8.
+TEST(CodePage932, TailCapacityCountsTheBytesOfADoubleByteCodePage) {
+    ASSERT_EQ(GetACP(), 932u) << "this case runs with LC_ALL=ja_JP.UTF-8 only";
     // Two characters, four bytes in code page 932, and the terminator.
     const wchar_t wide[] = L"T \"m\" \u65E5\u672C";
     char reference[32];
