@@ -35,6 +35,14 @@ constexpr int ExitCancelled = 3;
 
 const char* const Program = "quenzel-info";
 
+// What the user typed to start this program: tools/quenzel.sh names itself
+// through QUENZEL_INFO_COMMAND, so that hints name a command the user's shell runs.
+std::string Typed() {
+    char typed[256] = {};
+    const DWORD length = GetEnvironmentVariableA("QUENZEL_INFO_COMMAND", typed, sizeof typed);
+    return length > 0 && length < sizeof typed ? typed : Program;
+}
+
 // --- command line -----------------------------------------------------------
 
 struct Options {
@@ -48,6 +56,7 @@ struct Options {
     bool noRegister = false;
     bool dialogs = false;
     bool trace = false;
+    bool noNotes = false;
     std::string saveImages;
     std::string buttons;
 };
@@ -94,15 +103,19 @@ const CommandHelp Commands[] = {
     {"dir", "dir APPLICATION",
      "GetMacroDirectory for an application CLSID or ProgID: the user's macro folder\n"
      "and the registry key it comes from."},
+    {"exports", "exports",
+     "The library's nine exports by name and ordinal, its default texts and the\n"
+     "host application the engine names: what the program shows without a command."},
 };
 
 void PrintUsage(FILE* out) {
+    const std::string typed = Typed();
     fprintf(out,
-            "usage: %s [--json] [--app PROGID] [--trace] COMMAND [ARGUMENTS]\n"
+            "usage: %s [--json] [--app PROGID] [--trace] [--no-notes] COMMAND [ARGUMENTS]\n"
             "       %s COMMAND --help\n\n"
             "The macro inspector: shows what quenzel.dll, beside this program, makes of a\n"
             "macro server. Without a command it lists the library's exports.\n\ncommands:\n",
-            Program, Program);
+            typed.c_str(), typed.c_str());
     for (const auto& command : Commands)
         fprintf(out, "  %s\n", command.usage);
     fprintf(out,
@@ -114,6 +127,8 @@ void PrintUsage(FILE* out) {
             "  --trace        set QUENZEL_TRACE=1 and show the library's trace lines (the\n"
             "                 failures of the inspection and the dispatch calls) on\n"
             "                 standard error\n"
+            "  --no-notes     leave out the notes on standard error (which engine names\n"
+            "                 no host application)\n"
             "  --help         this text; COMMAND --help for one command\n\n"
             "Exit status: 0 done, 1 the library or the system reported a failure,\n"
             "2 usage error, 3 the user cancelled (run).\n");
@@ -127,7 +142,8 @@ const CommandHelp* FindCommand(const std::string& name) {
 }
 
 int UsageError(const std::string& message) {
-    fprintf(stderr, "%s: %s\n(%s --help shows the commands)\n", Program, message.c_str(), Program);
+    fprintf(stderr, "%s: %s\n(%s --help shows the commands)\n", Program, message.c_str(),
+            Typed().c_str());
     return ExitUsage;
 }
 
@@ -182,6 +198,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
             options.dialogs = true;
         } else if (argument == "--trace") {
             options.trace = true;
+        } else if (argument == "--no-notes") {
+            options.noNotes = true;
         } else if (argument == "--save-images") {
             if (!value("--save-images", options.saveImages))
                 return UsageError("--save-images needs a folder");
@@ -1344,7 +1362,7 @@ int RunSummary(const Options& options, const Library& library, const Engine& eng
         PrintApplication(engine);
         Line("default status", std::string("\"") + status + "\"");
         Line("default tip", std::string("\"") + tip + "\"");
-        printf("\n%s --help lists the commands.\n", Program);
+        printf("\n%s --help lists the commands.\n", Typed().c_str());
     }
     if (found != 9)
         return Fail(options, out, HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND),
@@ -1374,8 +1392,8 @@ int main(int argc, char** argv) {
         return UsageError("unknown command " + options.command);
     if (options.help) {
         if (command)
-            printf("usage: %s [--json] [--app PROGID] %s\n\n%s\n", Program, command->usage,
-                   command->text);
+            printf("usage: %s [--json] [--app PROGID] %s\n\n%s\n", Typed().c_str(),
+                   command->usage, command->text);
         else
             PrintUsage(stdout);
         return ExitOk;
@@ -1399,11 +1417,10 @@ int main(int argc, char** argv) {
             if (ready >= 0) {
                 status = ready;
             } else {
-                NoteApplication(engine);
                 Json out;
                 out.Text("command", options.command);
                 AddApplication(out, engine);
-                if (options.command.empty())
+                if (options.command.empty() || options.command == "exports")
                     status = RunSummary(options, library, engine, out);
                 else if (options.command == "inspect")
                     status = RunInspect(options, library, out);
@@ -1417,6 +1434,10 @@ int main(int argc, char** argv) {
                     status = RunRegister(options, library, out);
                 else if (options.command == "dir")
                     status = RunDir(options, library, out);
+                // After the output, and not for a usage error: the note is about
+                // what the call looked up.
+                if (status != ExitUsage && !options.noNotes)
+                    NoteApplication(engine);
             }
         }
     }

@@ -4,7 +4,9 @@
 #                                      sample macro; register the sample, inspect
 #                                      it and save its button images
 #   tools/quenzel.sh run ARGUMENTS...  build the same, then run quenzel-info ARGUMENTS
-#                                      (tools/quenzel.sh run inspect path/to/server.dll)
+#                                      (tools/quenzel.sh run inspect path/to/server.dll;
+#                                      run --help lists its commands, run exports the
+#                                      library's exports)
 #   tools/quenzel.sh test              build everything, run every test
 #   tools/quenzel.sh install DIR       build, and install what a host takes into DIR
 #   tools/quenzel.sh package           build, and zip the same as
@@ -38,6 +40,9 @@ build_targets() {
     fi
 }
 
+# Hints of the inspector name what the user types.
+export QUENZEL_INFO_COMMAND="$0 run"
+
 inspector() {
     "$here/tests/bench/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-info.exe" "$@"
 }
@@ -51,11 +56,12 @@ show_sample() {
     inspector register "$sample"
     echo
     echo "== quenzel-info inspect $sample"
-    inspector inspect "$sample"
+    # Which application is named was noted once, by the first call.
+    inspector --no-notes inspect "$sample"
     for command in QuenzelSample.Hatch QuenzelSample.Palette; do
         echo
         echo "== quenzel-info info $command --buttons all --save-images $images"
-        inspector info "$command" --buttons all --save-images "$images"
+        inspector --no-notes info "$command" --buttons all --save-images "$images"
     done
     if command -v convert >/dev/null 2>&1; then
         for bitmap in "$images"/*.bmp; do
@@ -64,7 +70,8 @@ show_sample() {
     fi
     echo
     echo "The sample's button images are in $images/ ($(ls "$images" | wc -l) files)."
-    echo "More: $build/bin/quenzel-info.exe --help, docs/hosts.md, docs/macros.md."
+    echo "More: $0 run --help lists the inspector's commands, $0 run exports"
+    echo "the library's exports; docs/hosts.md and docs/macros.md are the guides."
 }
 
 case "$job" in
@@ -110,7 +117,7 @@ bench)
     exec "$here/tests/bench/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-bench.exe" "$@"
     ;;
 -h | --help)
-    sed -n '2,17s/^# \{0,1\}//p' "$0"
+    sed -n '2,19s/^# \{0,1\}//p' "$0"
     ;;
 *)
     usage

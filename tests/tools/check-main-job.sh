@@ -20,7 +20,8 @@ for pattern in \
     "QuenzelSample.Palette .* command +0x7B8 PreferredHeight" \
     "status text: +\"Hatches the area you pick with a pattern\"" \
     "colour: +rgb\\(255,128,0\\)" \
-    "The sample's button images are in $build/sample-images/"; do
+    "The sample's button images are in $build/sample-images/" \
+    "More: .*tools/quenzel.sh run --help lists the inspector's commands"; do
     grep -Eq -- "$pattern" "$log" || { echo "FAIL: no line matches: $pattern"; failed=1; }
 done
 for style in SM SC LM LC; do
@@ -29,6 +30,8 @@ for style in SM SC LM LC; do
             { echo "FAIL: no image QuenzelSample.$command-$style.bmp"; failed=1; }
     done
 done
+notes=$(grep -c "no host application is named" "$log" || true)
+[ "$notes" -eq 1 ] || { echo "FAIL: the note on the host application came $notes times, not once"; failed=1; }
 json="$build/main-job.json"
 errors="$build/main-job.stderr"
 QUENZEL_BUILD="$build" "$source/tools/quenzel.sh" run --json inspect \
