@@ -1,10 +1,10 @@
-#include "BenchFixture.h"
+#include "BenchmarkFixture.h"
 
 #include "TestPaths.h"
 
 #include <cstdio>
 
-namespace bench {
+namespace benchmark {
 
 namespace {
 
@@ -99,7 +99,7 @@ std::string Hex(unsigned long value) { return Numbered("0x%08lX", value); }
 
 Fixture::Fixture() {
     bin = ProgramFolder();
-    folder = bin + "fixtures\\bench\\";
+    folder = bin + "fixtures\\benchmark\\";
     classes2000 = folder + "classes-2000.dll";
     classes200 = folder + "classes-200.dll";
     commands = folder + "commands.dll";
@@ -158,4 +158,4 @@ void Fixture::Unregister() {
         RemoveKey(HKEY_LOCAL_MACHINE, VendorKey);
 }
 
-}  // namespace bench
+}  // namespace benchmark

@@ -1,10 +1,10 @@
-// quenzel-bench: the library's cost against the Windows calls its work has
+// quenzel-benchmark: the library's cost against the Windows calls its work has
 // to make anyway. Each scenario runs the library and its floor in turn in
 // this process, after warm-up rounds, and reports the medians, their spread
 // and the median of the per-round ratios library/floor, with a check of the
 // library's answers against the fixture's truth. The table goes to the
-// console and the same as JSON to bench.json in the build folder.
-#include "BenchFixture.h"
+// console and the same as JSON to benchmark.json in the build folder.
+#include "BenchmarkFixture.h"
 #include "CallCounter.h"
 #include "HostLibrary.h"
 #include "Measure.h"
@@ -21,18 +21,18 @@
 #include <string>
 #include <vector>
 
-using namespace bench;
+using namespace benchmark;
 
 namespace {
 
 const char Usage[] =
-    "usage: quenzel-bench [--rounds N] [--warm-up N] [--output FILE] [--only TEXT] [--calls]\n"
+    "usage: quenzel-benchmark [--rounds N] [--warm-up N] [--output FILE] [--only TEXT] [--calls]\n"
     "  Measures quenzel.dll against a floor of the Windows calls its work needs\n"
     "  anyway, in one process, and checks the library's answers.\n"
     "  --rounds N     measured rounds per scenario (default 20)\n"
     "  --warm-up N    rounds run first and not counted (default 3)\n"
     "  --output FILE  the JSON report: a file name in the build folder, or a full\n"
-    "                 path (default bench.json in the build folder)\n"
+    "                 path (default benchmark.json in the build folder)\n"
     "  --only TEXT    only the scenarios whose name contains TEXT\n"
     "  --calls        no timing: count the Windows calls of one library run and\n"
     "                 one floor run of each scenario and list where they differ\n"
@@ -42,7 +42,7 @@ const char Usage[] =
 struct Options {
     int rounds = 20;
     int warmUp = 3;
-    std::string output = "bench.json";
+    std::string output = "benchmark.json";
     std::string only;
     bool calls = false;
 };
@@ -176,7 +176,7 @@ int RunBench(const Options& options) {
     {
         Fixture fixture;
         if (!fixture.Problem().empty()) {
-            std::fprintf(stderr, "quenzel-bench: %s\n", fixture.Problem().c_str());
+            std::fprintf(stderr, "quenzel-benchmark: %s\n", fixture.Problem().c_str());
             return 3;
         }
         const std::string drx = fixture.bin + "quenzel.drx";
@@ -201,8 +201,8 @@ int RunBench(const Options& options) {
         {
             HostLibrary library;
             if (!library || !engineImage || !scan || defaultStatus.empty()) {
-                std::fprintf(stderr, "quenzel-bench: cannot load quenzel.dll, the engine's image "
-                                     "function, scan.dll or the default texts\n");
+                std::fprintf(stderr, "quenzel-benchmark: cannot load quenzel.dll, the engine's "
+                                     "image function, scan.dll or the default texts\n");
                 if (scan)
                     FreeLibrary(scan);
                 return 3;
@@ -330,7 +330,7 @@ int RunBench(const Options& options) {
         if (GetFullPathNameA(output.c_str(), MAX_PATH, full, nullptr) > 0)
             output = full;
         if (!WriteJson(output, results, figures, options.rounds, options.warmUp)) {
-            std::fprintf(stderr, "quenzel-bench: cannot write %s\n", output.c_str());
+            std::fprintf(stderr, "quenzel-benchmark: cannot write %s\n", output.c_str());
             status = 1;
         } else {
             std::printf("\nwritten: %s\n", output.c_str());
@@ -347,7 +347,7 @@ int main(int argc, char** argv) {
         std::fputs(Usage, stderr);
         return 2;
     }
-    // The host initialises COM on its user-interface thread; so does the bench.
+    // The host initialises COM on its user-interface thread; so does the benchmark.
     OleInitialize(nullptr);
     const int status = RunBench(options);
     OleUninitialize();

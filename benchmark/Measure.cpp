@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace bench {
+namespace benchmark {
 
 namespace {
 
@@ -146,4 +146,4 @@ bool WriteJson(const std::string& path, const std::vector<Result>& results,
     return std::fclose(file) == 0;
 }
 
-}  // namespace bench
+}  // namespace benchmark

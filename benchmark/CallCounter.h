@@ -13,7 +13,7 @@
 
 class ImportPatch;
 
-namespace bench {
+namespace benchmark {
 
 class CallCounter {
 public:
@@ -59,4 +59,4 @@ private:
     std::vector<std::unique_ptr<::ImportPatch>> m_patches;
 };
 
-}  // namespace bench
+}  // namespace benchmark

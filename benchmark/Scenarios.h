@@ -3,11 +3,11 @@
 // included), and checks the library's answers against the fixture's truth.
 #pragma once
 
-#include "BenchFixture.h"
+#include "BenchmarkFixture.h"
 #include "HostLibrary.h"
 #include "Measure.h"
 
-namespace bench {
+namespace benchmark {
 
 using EngineImageFunction = HANDLE(__cdecl*)(HMODULE, const char*);
 
@@ -32,4 +32,4 @@ Scenario BranchScenario(Context& context);
 Scenario ColdLoadScenario(Fixture& fixture, const std::string& defaultStatus,
                           const std::string& defaultTooltip);
 
-}  // namespace bench
+}  // namespace benchmark

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
-namespace bench {
+namespace benchmark {
 
 namespace {
 
@@ -212,4 +212,4 @@ size_t HeapWatch::Peak() const { return g_heap.peak; }
 size_t HeapWatch::Live() const { return g_heap.live; }
 size_t HeapWatch::Allocations() const { return g_heap.allocations; }
 
-}  // namespace bench
+}  // namespace benchmark

@@ -8,7 +8,7 @@
 #include <cwchar>
 #include <memory>
 
-namespace bench {
+namespace benchmark {
 
 namespace {
 
@@ -691,4 +691,4 @@ Scenario ColdLoadScenario(Fixture& fixture, const std::string& defaultStatus,
     return s;
 }
 
-}  // namespace bench
+}  // namespace benchmark
