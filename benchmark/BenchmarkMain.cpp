@@ -6,6 +6,7 @@
 // console and the same as JSON to benchmark.json in the build folder.
 #include "BenchmarkFixture.h"
 #include "CallCounter.h"
+#include "Handles.h"
 #include "HostLibrary.h"
 #include "Measure.h"
 #include "Scenarios.h"
@@ -84,11 +85,10 @@ bool Parse(int argc, char** argv, Options& options) {
 
 std::string LoadText(const std::string& file, UINT id) {
     std::string text;
-    if (HMODULE module = LoadLibraryExA(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {
+    if (const ModuleHandle module{LoadLibraryExA(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)}) {
         char buffer[1024] = "";
-        if (LoadStringA(module, id, buffer, sizeof buffer) > 0)
+        if (LoadStringA(module.get(), id, buffer, sizeof buffer) > 0)
             text = buffer;
-        FreeLibrary(module);
     }
     return text;
 }
@@ -184,7 +184,7 @@ int RunBench(const Options& options) {
         const std::string defaultTooltip = LoadText(drx, 1);
         auto engineImage = reinterpret_cast<EngineImageFunction>(reinterpret_cast<void*>(
             GetProcAddress(fixture.engine.module, MAKEINTRESOURCEA(2025))));
-        HMODULE scan = LoadLibraryExA(fixture.scan.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ModuleHandle scan(LoadLibraryExA(fixture.scan.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
 
         std::vector<Result> results;
         // Pointers into it are kept while scenarios are added.
@@ -203,16 +203,14 @@ int RunBench(const Options& options) {
             if (!library || !engineImage || !scan || defaultStatus.empty()) {
                 std::fprintf(stderr, "quenzel-benchmark: cannot load quenzel.dll, the engine's "
                                      "image function, scan.dll or the default texts\n");
-                if (scan)
-                    FreeLibrary(scan);
                 return 3;
             }
             Context context{fixture, library, engineImage, defaultStatus, defaultTooltip};
             const Scenario large = RunMacroScenario(context, LargeClassCount, 1000);
             const Scenario small = RunMacroScenario(context, SmallClassCount, 100);
             const Scenario information = InformationScenario(context);
-            const Scenario scanFar = ScanScenario(context, scan, ScanCount, 2);
-            const Scenario scanNear = ScanScenario(context, scan, ScanCount / 10, 2);
+            const Scenario scanFar = ScanScenario(context, scan.get(), ScanCount, 2);
+            const Scenario scanNear = ScanScenario(context, scan.get(), ScanCount / 10, 2);
             const Scenario branch = BranchScenario(context);
 
             if (options.calls) {
@@ -221,7 +219,6 @@ int RunBench(const Options& options) {
                     if (Wanted(options, scenario->name) &&
                         !CountCalls(*scenario, library.module))
                         status = 1;
-                FreeLibrary(scan);
                 return status;
             }
 
@@ -295,20 +292,17 @@ int RunBench(const Options& options) {
             }
             run(branch);
         }
-        FreeLibrary(scan);
+        scan.reset();
 
         // Nothing else holds quenzel.dll now: each round loads it afresh.
         Result* cold = run(ColdLoadScenario(fixture, defaultStatus, defaultTooltip));
         if (cold) {
-            HMODULE quenzel = LoadLibraryExA(fixture.library.c_str(), nullptr,
-                                             DONT_RESOLVE_DLL_REFERENCES);
-            HMODULE floor = LoadLibraryExA(fixture.floorLibrary.c_str(), nullptr,
-                                           DONT_RESOLVE_DLL_REFERENCES);
-            const bool same = quenzel && floor && ImportNames(quenzel) == ImportNames(floor);
-            if (quenzel)
-                FreeLibrary(quenzel);
-            if (floor)
-                FreeLibrary(floor);
+            const ModuleHandle quenzel(LoadLibraryExA(fixture.library.c_str(), nullptr,
+                                                      DONT_RESOLVE_DLL_REFERENCES));
+            const ModuleHandle floor(LoadLibraryExA(fixture.floorLibrary.c_str(), nullptr,
+                                                    DONT_RESOLVE_DLL_REFERENCES));
+            const bool same =
+                quenzel && floor && ImportNames(quenzel.get()) == ImportNames(floor.get());
             if (!same && cold->check == "ok")
                 cold->check = "floor: its imports differ from quenzel.dll's";
             const double size = FileSize(fixture.library);

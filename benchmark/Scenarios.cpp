@@ -1,6 +1,7 @@
 #include "Scenarios.h"
 
 #include "CommandRecord.h"
+#include "Handles.h"
 #include "TestPaths.h"
 
 #include <cstdio>
@@ -18,6 +19,12 @@ std::string Mismatch(const char* what, const std::string& got, const std::string
     return std::string(what) + " \"" + got + "\", expected \"" + expected + "\"";
 }
 
+// The images GetRunMacroInformation and the engine hand out belong to the caller.
+struct GdiObjectCloser {
+    void operator()(HANDLE object) const { DeleteObject(object); }
+};
+using Image = unique_any<HANDLE, GdiObjectCloser>;
+
 // ---------------------------------------------------------------------------
 // Floor pieces: the Windows calls alone, with fixed buffers and no library code.
 
@@ -25,33 +32,25 @@ std::string Mismatch(const char* what, const std::string& got, const std::string
 // application, whose ProgID names the key; both are released at the end.
 class FloorBranch {
 public:
-    FloorBranch() {
-        m_engine = LoadLibraryA("tarnhold.dll");
+    FloorBranch() : m_engine(LoadLibraryA("tarnhold.dll")) {
         if (!m_engine)
             return;
         auto query = reinterpret_cast<JGetAppClsidFunction>(
-            reinterpret_cast<void*>(GetProcAddress(m_engine, "JGetAppCLSID")));
+            reinterpret_cast<void*>(GetProcAddress(m_engine.get(), "JGetAppCLSID")));
         CLSID application = GUID_NULL;
         if (!query || FAILED(query(&application)) || IsEqualGUID(application, GUID_NULL))
             return;
-        if (FAILED(ProgIDFromCLSID(application, &m_progId)))
-            m_progId = nullptr;
+        // What a failed call leaves in the slot is not ours to free.
+        if (FAILED(ProgIDFromCLSID(application, m_progId.put())))
+            m_progId.release();
     }
-    ~FloorBranch() {
-        if (m_progId)
-            CoTaskMemFree(m_progId);
-        if (m_engine)
-            FreeLibrary(m_engine);
-    }
-    FloorBranch(const FloorBranch&) = delete;
-    FloorBranch& operator=(const FloorBranch&) = delete;
 
-    bool Identified() const { return m_progId != nullptr; }
+    bool Identified() const { return static_cast<bool>(m_progId); }
 
     // branch + the parts, under HKEY_LOCAL_MACHINE.
     LONG Open(HKEY* key, const wchar_t* a, const wchar_t* b = L"", const wchar_t* c = L"") const {
         wchar_t path[700] = L"Software\\Veldastrom\\Applications\\";
-        for (const wchar_t* part : {static_cast<const wchar_t*>(m_progId), a, b, c})
+        for (const wchar_t* part : {static_cast<const wchar_t*>(m_progId.get()), a, b, c})
             wcscat(path, part);
         return OpenAnsi(HKEY_LOCAL_MACHINE, path, key);
     }
@@ -65,8 +64,9 @@ public:
     }
 
 private:
-    HMODULE m_engine = nullptr;
-    wchar_t* m_progId = nullptr;
+    // The ProgID goes first, then the engine.
+    ModuleHandle m_engine;
+    TaskMemory<wchar_t> m_progId;
 };
 
 // The standard registration's server file: LocalServer32, else InprocServer32.
@@ -77,19 +77,18 @@ bool FloorStandardServer(const CLSID& clsid, char* file) {
     wcscat(path, braced);
     wcscat(path, L"\\");
     const size_t stem = wcslen(path);
-    HKEY key = nullptr;
+    RegistryKey key;
     wcscat(path, L"LocalServer32");
-    if (FloorBranch::OpenAnsi(HKEY_CLASSES_ROOT, path, &key) != ERROR_SUCCESS) {
+    if (FloorBranch::OpenAnsi(HKEY_CLASSES_ROOT, path, key.put()) != ERROR_SUCCESS) {
         path[stem] = L'\0';
         wcscat(path, L"InprocServer32");
-        if (FloorBranch::OpenAnsi(HKEY_CLASSES_ROOT, path, &key) != ERROR_SUCCESS)
+        if (FloorBranch::OpenAnsi(HKEY_CLASSES_ROOT, path, key.put()) != ERROR_SUCCESS)
             return false;
     }
     DWORD type = REG_NONE;
     DWORD size = 260;
-    const LONG read =
-        RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(file), &size);
-    RegCloseKey(key);
+    const LONG read = RegQueryValueExA(key.get(), nullptr, nullptr, &type,
+                                       reinterpret_cast<BYTE*>(file), &size);
     return read == ERROR_SUCCESS && type == REG_SZ;
 }
 
@@ -102,21 +101,24 @@ bool FloorBranchServer(const CLSID& clsid, char* file, bool progIdToo) {
     wchar_t braced[39];
     StringFromGUID2(clsid, braced, 39);
     bool found = false;
-    HKEY key = nullptr;
-    if (branch.Open(&key, L"\\CLSID\\", braced, L"\\LocalServer32") == ERROR_SUCCESS ||
-        branch.Open(&key, L"\\CLSID\\", braced, L"\\InprocServer32") == ERROR_SUCCESS) {
-        DWORD type = REG_NONE;
-        DWORD size = 260;
-        found = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(file),
-                                 &size) == ERROR_SUCCESS &&
-                type == REG_SZ;
-        RegCloseKey(key);
+    {
+        RegistryKey key;
+        if (branch.Open(key.put(), L"\\CLSID\\", braced, L"\\LocalServer32") == ERROR_SUCCESS ||
+            branch.Open(key.put(), L"\\CLSID\\", braced, L"\\InprocServer32") == ERROR_SUCCESS) {
+            DWORD type = REG_NONE;
+            DWORD size = 260;
+            found = RegQueryValueExA(key.get(), nullptr, nullptr, &type,
+                                     reinterpret_cast<BYTE*>(file), &size) == ERROR_SUCCESS &&
+                    type == REG_SZ;
+        }
     }
-    if (progIdToo && branch.Open(&key, L"\\CLSID\\", braced, L"\\ProgID") == ERROR_SUCCESS) {
+    RegistryKey key;
+    if (progIdToo &&
+        branch.Open(key.put(), L"\\CLSID\\", braced, L"\\ProgID") == ERROR_SUCCESS) {
         char progId[260];
         DWORD size = sizeof progId;
-        RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(progId), &size);
-        RegCloseKey(key);
+        RegQueryValueExA(key.get(), nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(progId),
+                         &size);
     }
     return found;
 }
@@ -128,14 +130,14 @@ HRESULT FloorProgIdOfClass(const CLSID& clsid, wchar_t** progId) {
         if (branch.Identified()) {
             wchar_t braced[39];
             StringFromGUID2(clsid, braced, 39);
-            HKEY key = nullptr;
-            if (branch.Open(&key, L"\\CLSID\\", braced, L"\\ProgID") == ERROR_SUCCESS) {
+            RegistryKey key;
+            if (branch.Open(key.put(), L"\\CLSID\\", braced, L"\\ProgID") == ERROR_SUCCESS) {
                 char value[50];
                 DWORD type = REG_NONE;
                 DWORD size = sizeof value;
-                const LONG read = RegQueryValueExA(key, nullptr, nullptr, &type,
+                const LONG read = RegQueryValueExA(key.get(), nullptr, nullptr, &type,
                                                    reinterpret_cast<BYTE*>(value), &size);
-                RegCloseKey(key);
+                key.reset();
                 if (read == ERROR_SUCCESS && type == REG_SZ && value[0]) {
                     *progId = static_cast<wchar_t*>(CoTaskMemAlloc(2 * size));
                     if (*progId) {
@@ -154,14 +156,14 @@ HRESULT FloorClsidOfProgId(const wchar_t* progId, CLSID* clsid) {
     {
         FloorBranch branch;
         if (branch.Identified()) {
-            HKEY key = nullptr;
-            if (branch.Open(&key, L"\\PROGID\\", progId, L"\\CLSID") == ERROR_SUCCESS) {
+            RegistryKey key;
+            if (branch.Open(key.put(), L"\\PROGID\\", progId, L"\\CLSID") == ERROR_SUCCESS) {
                 char value[50];
                 value[0] = '\0';
                 DWORD size = sizeof value;
-                const LONG read = RegQueryValueExA(key, nullptr, nullptr, nullptr,
+                const LONG read = RegQueryValueExA(key.get(), nullptr, nullptr, nullptr,
                                                    reinterpret_cast<BYTE*>(value), &size);
-                RegCloseKey(key);
+                key.reset();
                 if (read == ERROR_SUCCESS && value[0] && memchr(value, '\0', size)) {
                     wchar_t wide[50];
                     MultiByteToWideChar(CP_ACP, 0, value, -1, wide, 50);
@@ -227,52 +229,47 @@ void FloorRunMacro(const wchar_t* progId, RunMacroAnswer& answer) {
     }
     wchar_t file[260];
     MultiByteToWideChar(CP_ACP, 0, answer.server, -1, file, 260);
-    ITypeLib* library = nullptr;
-    if (FAILED(LoadTypeLib(file, &library))) {
+    ComPtr<ITypeLib> library;
+    if (FAILED(LoadTypeLib(file, library.put()))) {
         answer.hr = E_FAIL;
         return;
     }
-    TLIBATTR* libAttr = nullptr;
-    if (SUCCEEDED(library->GetLibAttr(&libAttr))) {
-        for (UINT index = 0; index < library->GetTypeInfoCount(); ++index) {
-            ITypeInfo* info = nullptr;
-            if (FAILED(library->GetTypeInfo(index, &info)))
-                break;
-            TYPEATTR* attr = nullptr;
-            if (SUCCEEDED(info->GetTypeAttr(&attr))) {
-                const WORD flags = attr->wTypeFlags;
-                if (attr->typekind == TKIND_COCLASS &&
-                    ((flags & TYPEFLAG_FCONTROL) ||
-                     ((flags & TYPEFLAG_FCANCREATE) && !(flags & TYPEFLAG_FHIDDEN)))) {
-                    wchar_t* classProgId = nullptr;
-                    FloorProgIdOfClass(attr->guid, &classProgId);
-                    bool command = false;
-                    const DWORD word = FloorCommandFlags(info, command);
-                    char ansi[80];
-                    if (classProgId)
-                        WideCharToMultiByte(CP_ACP, 0, classProgId, -1, ansi, sizeof ansi, nullptr,
-                                            nullptr);
-                    if (command) {
-                        ++answer.commands;
-                        if (IsEqualGUID(attr->guid, answer.clsid))
-                            answer.flags = word;
-                    }
-                    CoTaskMemFree(classProgId);
-                }
-                info->ReleaseTypeAttr(attr);
-            }
-            info->Release();
+    LibraryAttributes libAttr(library.get());
+    if (FAILED(library->GetLibAttr(libAttr.put())))
+        return;
+    for (UINT index = 0; index < library->GetTypeInfoCount(); ++index) {
+        ComPtr<ITypeInfo> info;
+        if (FAILED(library->GetTypeInfo(index, info.put())))
+            break;
+        TypeAttributes attr(info.get());
+        if (FAILED(info->GetTypeAttr(attr.put())))
+            continue;
+        const WORD flags = attr->wTypeFlags;
+        if (attr->typekind != TKIND_COCLASS ||
+            (!(flags & TYPEFLAG_FCONTROL) &&
+             (!(flags & TYPEFLAG_FCANCREATE) || (flags & TYPEFLAG_FHIDDEN))))
+            continue;
+        TaskMemory<wchar_t> classProgId;
+        FloorProgIdOfClass(attr->guid, classProgId.put());
+        bool command = false;
+        const DWORD word = FloorCommandFlags(info.get(), command);
+        char ansi[80];
+        if (classProgId)
+            WideCharToMultiByte(CP_ACP, 0, classProgId.get(), -1, ansi, sizeof ansi, nullptr,
+                                nullptr);
+        if (command) {
+            ++answer.commands;
+            if (IsEqualGUID(attr->guid, answer.clsid))
+                answer.flags = word;
         }
-        library->ReleaseTLibAttr(libAttr);
     }
-    library->Release();
 }
 
 struct InformationAnswer {
     HRESULT hr = E_FAIL;
     char status[1024] = "";
     char tooltip[1024] = "";
-    HANDLE image = nullptr;
+    Image image;
     LONG colour = -1;
 };
 
@@ -289,17 +286,15 @@ void FloorAttach(HMODULE library, const char* name) {
     char path[2 * MAX_PATH + 1100];
     std::snprintf(path, sizeof path, "%s%04X\\%s", folder, GetUserDefaultUILanguage() & 0xFFFF,
                   name);
-    HMODULE found = nullptr;
+    ModuleHandle found;
     if (std::strlen(path) < MAX_PATH)
-        found = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        found.reset(LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE));
     if (!found) {
         std::snprintf(path, sizeof path, "%s%s", folder, name);
-        found = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        found.reset(LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE));
     }
     if (!found)
-        found = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (found)
-        FreeLibrary(found);
+        found.reset(LoadLibraryExA(name, nullptr, LOAD_LIBRARY_AS_DATAFILE));
 }
 
 // GetRunMacroInformation's work for a command whose record holds inline
@@ -307,7 +302,7 @@ void FloorAttach(HMODULE library, const char* name) {
 void FloorInformation(const Context& context, const CLSID& clsid, InformationAnswer& answer) {
     lstrcpynA(answer.tooltip, context.defaultTooltip.c_str(), sizeof answer.tooltip);
     lstrcpynA(answer.status, context.defaultStatus.c_str(), sizeof answer.status);
-    answer.image = nullptr;
+    answer.image.reset();
     answer.colour = -1;
     answer.hr = E_FAIL;
     char server[260];
@@ -316,66 +311,64 @@ void FloorInformation(const Context& context, const CLSID& clsid, InformationAns
 
     int large = 0;
     int colourButtons = 0;
-    if (HMODULE control = LoadLibraryA("control.dll")) {
+    if (const ModuleHandle control{LoadLibraryA("control.dll")}) {
         using Answer = int(__cdecl*)();
         if (auto usingLarge = reinterpret_cast<Answer>(
-                reinterpret_cast<void*>(GetProcAddress(control, "UsingLargeButtons"))))
+                reinterpret_cast<void*>(GetProcAddress(control.get(), "UsingLargeButtons"))))
             large = usingLarge();
         if (auto usingColour = reinterpret_cast<Answer>(
-                reinterpret_cast<void*>(GetProcAddress(control, "UsingColorButtons"))))
+                reinterpret_cast<void*>(GetProcAddress(control.get(), "UsingColorButtons"))))
             colourButtons = usingColour();
-        FreeLibrary(control);
     }
-    wchar_t* wideProgId = nullptr;
-    if (FAILED(ProgIDFromCLSID(clsid, &wideProgId)))
+    TaskMemory<wchar_t> wideProgId;
+    if (FAILED(ProgIDFromCLSID(clsid, wideProgId.put())))
         return;
     char progId[260];
-    WideCharToMultiByte(CP_ACP, 0, wideProgId, -1, progId, sizeof progId, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, 0, wideProgId.get(), -1, progId, sizeof progId, nullptr,
+                        nullptr);
     char styled[264];
     std::snprintf(styled, sizeof styled, "%s%s%s", progId, large ? "L" : "S",
                   colourButtons ? "C" : "M");
 
-    HMODULE module = LoadLibraryA(server);
-    if (module) {
-        char text[2048];
-        const char* status = "";
-        const char* tooltip = "";
-        const char* colour = "";
-        for (UINT id = 1; LoadStringA(module, id, text, sizeof text) > 0; ++id) {
-            const size_t p = std::strcspn(text, ";,");
-            if (!text[p])
-                continue;  // no string of the fixture goes without a separator
-            text[p] = '\0';
-            if (lstrcmpiA(text, progId) != 0)
-                continue;
-            // name,,status,tooltip,colour
-            char* field = text + p + 2;
-            status = field;
-            field += std::strcspn(field, ";,");
-            *field++ = '\0';
-            tooltip = field;
-            field += std::strcspn(field, ";,");
-            *field++ = '\0';
-            colour = field;
-            break;
-        }
-        char name[1024];
-        if (LoadStringA(module, 1, name, sizeof name - 1) > 0)
-            FloorAttach(context.library.module, name);
-        int red = 0;
-        int green = 0;
-        int blue = 0;
-        if (std::sscanf(colour, "rgb(%d,%d,%d)", &red, &green, &blue) == 3)
-            answer.colour = (blue & 0xFF) << 16 | (green & 0xFF) << 8 | (red & 0xFF);
-        lstrcpynA(answer.status, status, sizeof answer.status);
-        lstrcpynA(answer.tooltip, tooltip, sizeof answer.tooltip);
-        answer.image = context.engineImage(module, styled);
-        if (!answer.image)
-            answer.image = context.engineImage(module, progId);
-        FreeLibrary(module);
-        answer.hr = S_OK;
+    const ModuleHandle module(LoadLibraryA(server));
+    if (!module)
+        return;
+    char text[2048];
+    const char* status = "";
+    const char* tooltip = "";
+    const char* colour = "";
+    for (UINT id = 1; LoadStringA(module.get(), id, text, sizeof text) > 0; ++id) {
+        const size_t p = std::strcspn(text, ";,");
+        if (!text[p])
+            continue;  // no string of the fixture goes without a separator
+        text[p] = '\0';
+        if (lstrcmpiA(text, progId) != 0)
+            continue;
+        // name,,status,tooltip,colour
+        char* field = text + p + 2;
+        status = field;
+        field += std::strcspn(field, ";,");
+        *field++ = '\0';
+        tooltip = field;
+        field += std::strcspn(field, ";,");
+        *field++ = '\0';
+        colour = field;
+        break;
     }
-    CoTaskMemFree(wideProgId);
+    char name[1024];
+    if (LoadStringA(module.get(), 1, name, sizeof name - 1) > 0)
+        FloorAttach(context.library.module, name);
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    if (std::sscanf(colour, "rgb(%d,%d,%d)", &red, &green, &blue) == 3)
+        answer.colour = (blue & 0xFF) << 16 | (green & 0xFF) << 8 | (red & 0xFF);
+    lstrcpynA(answer.status, status, sizeof answer.status);
+    lstrcpynA(answer.tooltip, tooltip, sizeof answer.tooltip);
+    answer.image.reset(context.engineImage(module.get(), styled));
+    if (!answer.image)
+        answer.image.reset(context.engineImage(module.get(), progId));
+    answer.hr = S_OK;
 }
 
 std::string CheckInformation(unsigned number, HRESULT hr, const char* status, const char* tooltip,
@@ -462,7 +455,7 @@ Scenario InformationScenario(Context& context) {
         HRESULT hr[CommandCount + 1] = {};
         char status[CommandCount + 1][1024] = {};
         char tooltip[CommandCount + 1][1024] = {};
-        HANDLE image[CommandCount + 1] = {};
+        Image image[CommandCount + 1];
         LONG colour[CommandCount + 1] = {};
         InformationAnswer floor[CommandCount + 1];
         GUID clsid[CommandCount + 1] = {};
@@ -481,8 +474,8 @@ Scenario InformationScenario(Context& context) {
         for (unsigned n = 1; n <= CommandCount; ++n)
             state->hr[n] = ctx->library.GetRunMacroInformation(
                 nullptr, &state->clsid[n], nullptr, nullptr, sizeof state->status[n],
-                state->status[n], sizeof state->tooltip[n], state->tooltip[n], &state->image[n],
-                &state->colour[n]);
+                state->status[n], sizeof state->tooltip[n], state->tooltip[n],
+                state->image[n].put(), &state->colour[n]);
     };
     s.floorRun = [state, ctx] {
         for (unsigned n = 1; n <= CommandCount; ++n)
@@ -491,7 +484,7 @@ Scenario InformationScenario(Context& context) {
     s.checkLibrary = [state]() -> std::string {
         for (unsigned n = 1; n <= CommandCount; ++n) {
             const std::string wrong = CheckInformation(n, state->hr[n], state->status[n],
-                                                       state->tooltip[n], state->image[n],
+                                                       state->tooltip[n], state->image[n].get(),
                                                        state->colour[n]);
             if (!wrong.empty())
                 return wrong;
@@ -502,20 +495,17 @@ Scenario InformationScenario(Context& context) {
         for (unsigned n = 1; n <= CommandCount; ++n) {
             const InformationAnswer& a = state->floor[n];
             const std::string wrong =
-                CheckInformation(n, a.hr, a.status, a.tooltip, a.image, a.colour);
+                CheckInformation(n, a.hr, a.status, a.tooltip, a.image.get(), a.colour);
             if (!wrong.empty())
                 return wrong;
         }
         return "";
     };
-    // The images belong to the caller.
+    // Outside the timing, so that no run pays for the last one's images.
     s.tidy = [state, ctx] {
         for (unsigned n = 1; n <= CommandCount; ++n) {
-            if (state->image[n])
-                DeleteObject(state->image[n]);
-            if (state->floor[n].image)
-                DeleteObject(state->floor[n].image);
-            state->image[n] = state->floor[n].image = nullptr;
+            state->image[n].reset();
+            state->floor[n].image.reset();
         }
         // The engine double notes every image name asked for.
         const CLSID application = GuidFromText(test_application::Clsid);
@@ -655,22 +645,19 @@ Scenario ColdLoadScenario(Fixture& fixture, const std::string& defaultStatus,
     s.floor = "LoadLibraryA + FreeLibrary of quenzel-floor.dll (same file, entry does nothing)";
     s.library = [state] {
         state->hr = E_FAIL;
-        HMODULE module = LoadLibraryA(state->library.c_str());
-        state->loaded = module != nullptr;
+        const ModuleHandle module(LoadLibraryA(state->library.c_str()));
+        state->loaded = static_cast<bool>(module);
         if (!module)
             return;
         using Texts = HRESULT(__cdecl*)(int, char*, int, char*);
-        if (auto texts = reinterpret_cast<Texts>(
-                reinterpret_cast<void*>(GetProcAddress(module, "GetDefaultStatusAndToolTip"))))
+        if (auto texts = reinterpret_cast<Texts>(reinterpret_cast<void*>(
+                GetProcAddress(module.get(), "GetDefaultStatusAndToolTip"))))
             state->hr = texts(sizeof state->statusBuffer, state->statusBuffer,
                               sizeof state->tooltipBuffer, state->tooltipBuffer);
-        FreeLibrary(module);
     };
     s.floorRun = [state] {
-        HMODULE module = LoadLibraryA(state->floorLibrary.c_str());
-        state->floorLoaded = module != nullptr;
-        if (module)
-            FreeLibrary(module);
+        const ModuleHandle module(LoadLibraryA(state->floorLibrary.c_str()));
+        state->floorLoaded = static_cast<bool>(module);
     };
     s.checkLibrary = [state]() -> std::string {
         if (!state->loaded)
