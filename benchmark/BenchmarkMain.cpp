@@ -83,14 +83,24 @@ bool Parse(int argc, char** argv, Options& options) {
     return true;
 }
 
+// Strings 17 and 1 of quenzel.drx: what a command without texts of its own shows.
+struct DefaultTexts {
+    std::string status;
+    std::string tooltip;
+};
+
 std::string LoadText(const std::string& file, UINT id) {
     std::string text;
-    if (const ModuleHandle module{LoadLibraryExA(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)}) {
-        char buffer[1024] = "";
-        if (LoadStringA(module.get(), id, buffer, sizeof buffer) > 0)
-            text = buffer;
-    }
+    const ModuleHandle module(LoadLibraryExA(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    char buffer[1024] = "";
+    if (module && LoadStringA(module.get(), id, buffer, sizeof buffer) > 0)
+        text = buffer;
     return text;
+}
+
+DefaultTexts LoadDefaultTexts(const Fixture& fixture) {
+    const std::string drx = fixture.bin + "quenzel.drx";
+    return {LoadText(drx, 17), LoadText(drx, 1)};
 }
 
 double PeakWorkingSetMiB() {
@@ -124,32 +134,39 @@ size_t LibraryHeapPeak(HostLibrary& library, unsigned target, size_t& allocation
     return watch.Peak();
 }
 
-// False when the library's answers were wrong.
-bool CountCalls(const Scenario& scenario, HMODULE library) {
-    // Once unseen, so that first-time work (cached texts, loaded system
-    // libraries) stays out of the counts.
+// ---------------------------------------------------------------------------
+// --calls: the Windows calls of each side, counted on the import tables of the
+// library and of this program (where the floor makes its calls).
+
+using CallCounts = std::map<std::string, long>;
+
+// One library run and one floor run, after one of each unseen, so that
+// first-time work (cached texts, loaded system libraries) stays out of the
+// counts.
+void CountBothSides(const Scenario& scenario, HMODULE library, CallCounts (&calls)[2]) {
     scenario.library();
     scenario.floorRun();
     if (scenario.tidy)
         scenario.tidy();
-    std::map<std::string, long> calls[2];
-    {
-        CallCounter inLibrary(library);
-        CallCounter inProgram(GetModuleHandleA(nullptr));
-        for (int side = 0; side < 2; ++side) {
-            inLibrary.Reset();
-            inProgram.Reset();
-            (side == 0 ? scenario.library : scenario.floorRun)();
-            inLibrary.AddCounts(calls[side]);
-            inProgram.AddCounts(calls[side]);
-        }
+    CallCounter inLibrary(library);
+    CallCounter inProgram(GetModuleHandleA(nullptr));
+    for (int side = 0; side < 2; ++side) {
+        inLibrary.Reset();
+        inProgram.Reset();
+        (side == 0 ? scenario.library : scenario.floorRun)();
+        inLibrary.AddCounts(calls[side]);
+        inProgram.AddCounts(calls[side]);
     }
-    const std::string wrong = scenario.checkLibrary();
-    if (scenario.tidy)
-        scenario.tidy();
-    std::printf("\n%s%s\n  %-34s %10s %10s\n", scenario.name.c_str(),
-                wrong.empty() ? "" : ("  (check: " + wrong + ")").c_str(), "Windows call",
-                "library", "floor");
+}
+
+long CountOf(const CallCounts& calls, const std::string& name) {
+    const auto found = calls.find(name);
+    return found == calls.end() ? 0 : found->second;
+}
+
+// Every call either side made, side by side, the differing ones marked.
+void PrintCallCounts(const std::string& title, const CallCounts (&calls)[2]) {
+    std::printf("\n%s\n  %-34s %10s %10s\n", title.c_str(), "Windows call", "library", "floor");
     std::map<std::string, bool> names;
     long totals[2] = {0, 0};
     for (int side = 0; side < 2; ++side)
@@ -158,179 +175,230 @@ bool CountCalls(const Scenario& scenario, HMODULE library) {
             totals[side] += call.second;
         }
     for (const auto& name : names) {
-        const long library = calls[0].count(name.first) ? calls[0][name.first] : 0;
-        const long floor = calls[1].count(name.first) ? calls[1][name.first] : 0;
+        const long library = CountOf(calls[0], name.first);
+        const long floor = CountOf(calls[1], name.first);
         std::printf("  %-34s %10ld %10ld%s\n", name.first.c_str(), library, floor,
                     library != floor ? "   <-" : "");
     }
     std::printf("  %-34s %10ld %10ld\n", "all", totals[0], totals[1]);
+}
+
+// False when the library's answers were wrong.
+bool CountCalls(const Scenario& scenario, HMODULE library) {
+    CallCounts calls[2];
+    CountBothSides(scenario, library, calls);
+    const std::string wrong = scenario.checkLibrary();
+    if (scenario.tidy)
+        scenario.tidy();
+    PrintCallCounts(scenario.name + (wrong.empty() ? "" : "  (check: " + wrong + ")"), calls);
     return wrong.empty();
 }
+
+// ---------------------------------------------------------------------------
+// Timing: the scenarios that are wanted, in order, with the figures derived
+// from pairs of them.
 
 bool Wanted(const Options& options, const std::string& name) {
     return options.only.empty() || name.find(options.only) != std::string::npos;
 }
 
-int RunBench(const Options& options) {
-    int status = 0;
-    {
-        Fixture fixture;
-        if (!fixture.Problem().empty()) {
-            std::fprintf(stderr, "quenzel-benchmark: %s\n", fixture.Problem().c_str());
-            return 3;
-        }
-        const std::string drx = fixture.bin + "quenzel.drx";
-        const std::string defaultStatus = LoadText(drx, 17);
-        const std::string defaultTooltip = LoadText(drx, 1);
-        auto engineImage = reinterpret_cast<EngineImageFunction>(reinterpret_cast<void*>(
-            GetProcAddress(fixture.engine.module, MAKEINTRESOURCEA(2025))));
-        ModuleHandle scan(LoadLibraryExA(fixture.scan.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
-
-        std::vector<Result> results;
-        // Pointers into it are kept while scenarios are added.
-        results.reserve(16);
-        std::vector<std::pair<std::string, double>> figures;
-        auto run = [&](const Scenario& scenario) -> Result* {
-            if (!Wanted(options, scenario.name))
-                return nullptr;
-            std::printf("running: %s\n", scenario.name.c_str());
-            std::fflush(stdout);
-            results.push_back(Run(scenario, options.warmUp, options.rounds));
-            return &results.back();
-        };
-        {
-            HostLibrary library;
-            if (!library || !engineImage || !scan || defaultStatus.empty()) {
-                std::fprintf(stderr, "quenzel-benchmark: cannot load quenzel.dll, the engine's "
-                                     "image function, scan.dll or the default texts\n");
-                return 3;
-            }
-            Context context{fixture, library, engineImage, defaultStatus, defaultTooltip};
-            const Scenario large = RunMacroScenario(context, LargeClassCount, 1000);
-            const Scenario small = RunMacroScenario(context, SmallClassCount, 100);
-            const Scenario information = InformationScenario(context);
-            const Scenario scanFar = ScanScenario(context, scan.get(), ScanCount, 2);
-            const Scenario scanNear = ScanScenario(context, scan.get(), ScanCount / 10, 2);
-            const Scenario branch = BranchScenario(context);
-
-            if (options.calls) {
-                for (const Scenario* scenario :
-                     {&large, &small, &information, &scanFar, &branch})
-                    if (Wanted(options, scenario->name) &&
-                        !CountCalls(*scenario, library.module))
-                        status = 1;
-                return status;
-            }
-
-            const double peakBefore = PeakWorkingSetMiB();
-            Result* largeResult = run(large);
-            const double peakAfter = PeakWorkingSetMiB();
-            if (largeResult) {
-                largeResult->figures.push_back({"peak_working_set_mib", peakAfter});
-                largeResult->figures.push_back({"peak_working_set_growth_mib", peakAfter - peakBefore});
-                char note[120];
-                std::snprintf(note, sizeof note,
-                              "peak working set %.1f MiB after this scenario (%.1f MiB before it)",
-                              peakAfter, peakBefore);
-                largeResult->notes.push_back(note);
-            }
-            Result* smallResult = run(small);
-            if (largeResult && smallResult) {
-                const double libraryScale =
-                    largeResult->library.Median() / smallResult->library.Median();
-                const double floorScale =
-                    largeResult->floorTimes.Median() / smallResult->floorTimes.Median();
-                smallResult->figures.push_back({"library_2000_over_200", libraryScale});
-                smallResult->figures.push_back({"floor_2000_over_200", floorScale});
-                smallResult->figures.push_back({"scaling_against_floor", libraryScale / floorScale});
-                char note[160];
-                std::snprintf(note, sizeof note,
-                              "time 2,000/200: library %.2f, floor %.2f, library/floor %.3f "
-                              "(target within 5 %%)",
-                              libraryScale, floorScale, libraryScale / floorScale);
-                smallResult->notes.push_back(note);
-            }
-            if (largeResult || smallResult) {
-                size_t largeAllocations = 0;
-                size_t smallAllocations = 0;
-                const size_t largePeak =
-                    LibraryHeapPeak(library, 1000, largeAllocations);
-                const size_t smallPeak = LibraryHeapPeak(library, 100, smallAllocations);
-                const double perClass =
-                    (static_cast<double>(largePeak) - static_cast<double>(smallPeak)) /
-                    (LargeClassCount - SmallClassCount);
-                figures.push_back({"library_heap_peak_bytes_2000", static_cast<double>(largePeak)});
-                figures.push_back({"library_heap_peak_bytes_200", static_cast<double>(smallPeak)});
-                figures.push_back({"library_bytes_per_catalogued_class", perClass});
-                Result* where = largeResult ? largeResult : smallResult;
-                char note[200];
-                std::snprintf(note, sizeof note,
-                              "library heap peak %lu bytes for 2,000 classes, %lu for 200: %.1f "
-                              "bytes per catalogued class (%lu and %lu allocations)",
-                              static_cast<unsigned long>(largePeak),
-                              static_cast<unsigned long>(smallPeak), perClass,
-                              static_cast<unsigned long>(largeAllocations),
-                              static_cast<unsigned long>(smallAllocations));
-                where->notes.push_back(note);
-            }
-            run(information);
-            Result* farResult = run(scanFar);
-            Result* nearResult = run(scanNear);
-            if (farResult && nearResult) {
-                const double libraryScale =
-                    farResult->library.Median() / nearResult->library.Median();
-                const double floorScale =
-                    farResult->floorTimes.Median() / nearResult->floorTimes.Median();
-                farResult->figures.push_back({"library_5000_over_500", libraryScale});
-                farResult->figures.push_back({"floor_5000_over_500", floorScale});
-                farResult->figures.push_back({"linearity_against_floor", libraryScale / floorScale});
-                char note[160];
-                std::snprintf(note, sizeof note,
-                              "time at 5,000/at 500: library %.2f, floor %.2f, library/floor %.3f",
-                              libraryScale, floorScale, libraryScale / floorScale);
-                farResult->notes.push_back(note);
-            }
-            run(branch);
-        }
-        scan.reset();
-
-        // Nothing else holds quenzel.dll now: each round loads it afresh.
-        Result* cold = run(ColdLoadScenario(fixture, defaultStatus, defaultTooltip));
-        if (cold) {
-            const ModuleHandle quenzel(LoadLibraryExA(fixture.library.c_str(), nullptr,
-                                                      DONT_RESOLVE_DLL_REFERENCES));
-            const ModuleHandle floor(LoadLibraryExA(fixture.floorLibrary.c_str(), nullptr,
-                                                    DONT_RESOLVE_DLL_REFERENCES));
-            const bool same =
-                quenzel && floor && ImportNames(quenzel.get()) == ImportNames(floor.get());
-            if (!same && cold->check == "ok")
-                cold->check = "floor: its imports differ from quenzel.dll's";
-            const double size = FileSize(fixture.library);
-            cold->figures.push_back({"dll_bytes", size});
-            char note[120];
-            std::snprintf(note, sizeof note, "quenzel.dll is %.0f bytes; the floor's imports are %s",
-                          size, same ? "the same" : "NOT the same");
-            cold->notes.push_back(note);
-        }
-
-        PrintTable(results);
-        for (const Result& r : results)
-            if (r.check != "ok")
-                status = 1;
-        std::string output = options.output;
-        if (output.find('\\') == std::string::npos && output.find(':') == std::string::npos)
-            output = fixture.bin + "..\\" + output;
-        char full[MAX_PATH];
-        if (GetFullPathNameA(output.c_str(), MAX_PATH, full, nullptr) > 0)
-            output = full;
-        if (!WriteJson(output, results, figures, options.rounds, options.warmUp)) {
-            std::fprintf(stderr, "quenzel-benchmark: cannot write %s\n", output.c_str());
-            status = 1;
-        } else {
-            std::printf("\nwritten: %s\n", output.c_str());
-        }
+class Runner {
+public:
+    explicit Runner(const Options& options) : m_options(options) {
+        // Results are pointed to while further scenarios are added.
+        m_results.reserve(16);
     }
+
+    // The scenario's result, or null when it is not wanted.
+    Result* Run(const Scenario& scenario) {
+        if (!Wanted(m_options, scenario.name))
+            return nullptr;
+        std::printf("running: %s\n", scenario.name.c_str());
+        std::fflush(stdout);
+        m_results.push_back(benchmark::Run(scenario, m_options.warmUp, m_options.rounds));
+        return &m_results.back();
+    }
+
+    // A figure of the whole run rather than of one scenario.
+    void AddFigure(const char* name, double value) { m_figures.push_back({name, value}); }
+
+    const std::vector<Result>& Results() const { return m_results; }
+    const std::vector<std::pair<std::string, double>>& Figures() const { return m_figures; }
+
+private:
+    const Options& m_options;
+    std::vector<Result> m_results;
+    std::vector<std::pair<std::string, double>> m_figures;
+};
+
+void NotePeakWorkingSet(Result& large, double before, double after) {
+    large.figures.push_back({"peak_working_set_mib", after});
+    large.figures.push_back({"peak_working_set_growth_mib", after - before});
+    char note[120];
+    std::snprintf(note, sizeof note,
+                  "peak working set %.1f MiB after this scenario (%.1f MiB before it)", after,
+                  before);
+    large.notes.push_back(note);
+}
+
+// How the time grows from 200 to 2,000 classes, on both sides.
+void NoteClassScaling(const Result& large, Result& small) {
+    const double libraryScale = large.library.Median() / small.library.Median();
+    const double floorScale = large.floorTimes.Median() / small.floorTimes.Median();
+    small.figures.push_back({"library_2000_over_200", libraryScale});
+    small.figures.push_back({"floor_2000_over_200", floorScale});
+    small.figures.push_back({"scaling_against_floor", libraryScale / floorScale});
+    char note[160];
+    std::snprintf(note, sizeof note,
+                  "time 2,000/200: library %.2f, floor %.2f, library/floor %.3f "
+                  "(target within 5 %%)",
+                  libraryScale, floorScale, libraryScale / floorScale);
+    small.notes.push_back(note);
+}
+
+// The library's own heap during one GetRunMacro on each server, and what
+// that makes per catalogued class.
+void NoteHeapPeaks(Runner& runner, HostLibrary& library, Result& where) {
+    size_t largeAllocations = 0;
+    size_t smallAllocations = 0;
+    const size_t largePeak = LibraryHeapPeak(library, 1000, largeAllocations);
+    const size_t smallPeak = LibraryHeapPeak(library, 100, smallAllocations);
+    const double perClass = (static_cast<double>(largePeak) - static_cast<double>(smallPeak)) /
+                            (LargeClassCount - SmallClassCount);
+    runner.AddFigure("library_heap_peak_bytes_2000", static_cast<double>(largePeak));
+    runner.AddFigure("library_heap_peak_bytes_200", static_cast<double>(smallPeak));
+    runner.AddFigure("library_bytes_per_catalogued_class", perClass);
+    char note[200];
+    std::snprintf(note, sizeof note,
+                  "library heap peak %lu bytes for 2,000 classes, %lu for 200: %.1f "
+                  "bytes per catalogued class (%lu and %lu allocations)",
+                  static_cast<unsigned long>(largePeak), static_cast<unsigned long>(smallPeak),
+                  perClass, static_cast<unsigned long>(largeAllocations),
+                  static_cast<unsigned long>(smallAllocations));
+    where.notes.push_back(note);
+}
+
+// How the scan's time grows from string 500 to string 5,000, on both sides.
+void NoteScanLinearity(Result& farScan, const Result& nearScan) {
+    const double libraryScale = farScan.library.Median() / nearScan.library.Median();
+    const double floorScale = farScan.floorTimes.Median() / nearScan.floorTimes.Median();
+    farScan.figures.push_back({"library_5000_over_500", libraryScale});
+    farScan.figures.push_back({"floor_5000_over_500", floorScale});
+    farScan.figures.push_back({"linearity_against_floor", libraryScale / floorScale});
+    char note[160];
+    std::snprintf(note, sizeof note,
+                  "time at 5,000/at 500: library %.2f, floor %.2f, library/floor %.3f",
+                  libraryScale, floorScale, libraryScale / floorScale);
+    farScan.notes.push_back(note);
+}
+
+// The scenarios that share one load of the library.
+void RunWarmScenarios(Runner& runner, Context& context, HMODULE scan) {
+    const double peakBefore = PeakWorkingSetMiB();
+    Result* large = runner.Run(RunMacroScenario(context, LargeClassCount, 1000));
+    const double peakAfter = PeakWorkingSetMiB();
+    if (large)
+        NotePeakWorkingSet(*large, peakBefore, peakAfter);
+    Result* small = runner.Run(RunMacroScenario(context, SmallClassCount, 100));
+    if (large && small)
+        NoteClassScaling(*large, *small);
+    if (large || small)
+        NoteHeapPeaks(runner, context.library, large ? *large : *small);
+    runner.Run(InformationScenario(context));
+    Result* farScan = runner.Run(ScanScenario(context, scan, ScanCount, 2));
+    Result* nearScan = runner.Run(ScanScenario(context, scan, ScanCount / 10, 2));
+    if (farScan && nearScan)
+        NoteScanLinearity(*farScan, *nearScan);
+    runner.Run(BranchScenario(context));
+}
+
+// The floor is only a floor when it imports what quenzel.dll imports.
+void NoteColdFloor(Result& cold, const Fixture& fixture) {
+    const ModuleHandle quenzel(
+        LoadLibraryExA(fixture.library.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES));
+    const ModuleHandle floor(
+        LoadLibraryExA(fixture.floorLibrary.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES));
+    const bool same = quenzel && floor && ImportNames(quenzel.get()) == ImportNames(floor.get());
+    if (!same && cold.check == "ok")
+        cold.check = "floor: its imports differ from quenzel.dll's";
+    const double size = FileSize(fixture.library);
+    cold.figures.push_back({"dll_bytes", size});
+    char note[120];
+    std::snprintf(note, sizeof note, "quenzel.dll is %.0f bytes; the floor's imports are %s",
+                  size, same ? "the same" : "NOT the same");
+    cold.notes.push_back(note);
+}
+
+// The table, and the JSON in the build folder or where --output says.
+int Report(const Runner& runner, const Options& options, const Fixture& fixture) {
+    PrintTable(runner.Results());
+    int status = 0;
+    for (const Result& r : runner.Results())
+        if (r.check != "ok")
+            status = 1;
+    std::string output = options.output;
+    if (output.find('\\') == std::string::npos && output.find(':') == std::string::npos)
+        output = fixture.bin + "..\\" + output;
+    char full[MAX_PATH];
+    if (GetFullPathNameA(output.c_str(), MAX_PATH, full, nullptr) > 0)
+        output = full;
+    if (!WriteJson(output, runner.Results(), runner.Figures(), options.rounds, options.warmUp)) {
+        std::fprintf(stderr, "quenzel-benchmark: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    std::printf("\nwritten: %s\n", output.c_str());
     return status;
+}
+
+// What the scenarios need beyond the fixture and the library.
+struct Tools {
+    EngineImageFunction engineImage = nullptr;
+    ModuleHandle scan;
+};
+
+// False, with the reason said, when any of it or the library is missing.
+bool LoadTools(const Fixture& fixture, const HostLibrary& library, const DefaultTexts& texts,
+               Tools& tools) {
+    tools.engineImage = reinterpret_cast<EngineImageFunction>(reinterpret_cast<void*>(
+        GetProcAddress(fixture.engine.module, MAKEINTRESOURCEA(2025))));
+    tools.scan.reset(LoadLibraryExA(fixture.scan.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    if (library && tools.engineImage && tools.scan && !texts.status.empty())
+        return true;
+    std::fprintf(stderr, "quenzel-benchmark: cannot load quenzel.dll, the engine's image "
+                         "function, scan.dll or the default texts\n");
+    return false;
+}
+
+int RunBenchmark(const Options& options) {
+    Fixture fixture;
+    if (!fixture.Problem().empty()) {
+        std::fprintf(stderr, "quenzel-benchmark: %s\n", fixture.Problem().c_str());
+        return 3;
+    }
+    const DefaultTexts texts = LoadDefaultTexts(fixture);
+    Runner runner(options);
+    {
+        HostLibrary library;
+        Tools tools;
+        if (!LoadTools(fixture, library, texts, tools))
+            return 3;
+        Context context{fixture, library, tools.engineImage, texts.status, texts.tooltip};
+        if (options.calls) {
+            int status = 0;
+            for (const Scenario& scenario :
+                 {RunMacroScenario(context, LargeClassCount, 1000),
+                  RunMacroScenario(context, SmallClassCount, 100), InformationScenario(context),
+                  ScanScenario(context, tools.scan.get(), ScanCount, 2), BranchScenario(context)})
+                if (Wanted(options, scenario.name) && !CountCalls(scenario, library.module))
+                    status = 1;
+            return status;
+        }
+        RunWarmScenarios(runner, context, tools.scan.get());
+    }
+    // Nothing else holds quenzel.dll now: each round loads it afresh.
+    if (Result* cold = runner.Run(ColdLoadScenario(fixture, texts.status, texts.tooltip)))
+        NoteColdFloor(*cold, fixture);
+    return Report(runner, options, fixture);
 }
 
 }  // namespace
@@ -343,7 +411,7 @@ int main(int argc, char** argv) {
     }
     // The host initialises COM on its user-interface thread; so does the benchmark.
     OleInitialize(nullptr);
-    const int status = RunBench(options);
+    const int status = RunBenchmark(options);
     OleUninitialize();
     return status;
 }

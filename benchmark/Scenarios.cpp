@@ -215,6 +215,32 @@ struct RunMacroAnswer {
     char server[260] = "";
 };
 
+// One type of the server's library: a creatable or control coclass has its
+// ProgID looked up and its members looked for.
+void FloorCatalogue(ITypeInfo* info, RunMacroAnswer& answer) {
+    TypeAttributes attr(info);
+    if (FAILED(info->GetTypeAttr(attr.put())))
+        return;
+    const WORD flags = attr->wTypeFlags;
+    if (attr->typekind != TKIND_COCLASS ||
+        (!(flags & TYPEFLAG_FCONTROL) &&
+         (!(flags & TYPEFLAG_FCANCREATE) || (flags & TYPEFLAG_FHIDDEN))))
+        return;
+    TaskMemory<wchar_t> classProgId;
+    FloorProgIdOfClass(attr->guid, classProgId.put());
+    bool command = false;
+    const DWORD word = FloorCommandFlags(info, command);
+    char ansi[80];
+    if (classProgId)
+        WideCharToMultiByte(CP_ACP, 0, classProgId.get(), -1, ansi, sizeof ansi, nullptr,
+                            nullptr);
+    if (command) {
+        ++answer.commands;
+        if (IsEqualGUID(attr->guid, answer.clsid))
+            answer.flags = word;
+    }
+}
+
 // GetRunMacro's work for a ProgID: its CLSID, the server file, and the walk
 // of the server's type library with every candidate's ProgID and members.
 void FloorRunMacro(const wchar_t* progId, RunMacroAnswer& answer) {
@@ -241,27 +267,7 @@ void FloorRunMacro(const wchar_t* progId, RunMacroAnswer& answer) {
         ComPtr<ITypeInfo> info;
         if (FAILED(library->GetTypeInfo(index, info.put())))
             break;
-        TypeAttributes attr(info.get());
-        if (FAILED(info->GetTypeAttr(attr.put())))
-            continue;
-        const WORD flags = attr->wTypeFlags;
-        if (attr->typekind != TKIND_COCLASS ||
-            (!(flags & TYPEFLAG_FCONTROL) &&
-             (!(flags & TYPEFLAG_FCANCREATE) || (flags & TYPEFLAG_FHIDDEN))))
-            continue;
-        TaskMemory<wchar_t> classProgId;
-        FloorProgIdOfClass(attr->guid, classProgId.put());
-        bool command = false;
-        const DWORD word = FloorCommandFlags(info.get(), command);
-        char ansi[80];
-        if (classProgId)
-            WideCharToMultiByte(CP_ACP, 0, classProgId.get(), -1, ansi, sizeof ansi, nullptr,
-                                nullptr);
-        if (command) {
-            ++answer.commands;
-            if (IsEqualGUID(attr->guid, answer.clsid))
-                answer.flags = word;
-        }
+        FloorCatalogue(info.get(), answer);
     }
 }
 
@@ -297,6 +303,55 @@ void FloorAttach(HMODULE library, const char* name) {
         found.reset(LoadLibraryExA(name, nullptr, LOAD_LIBRARY_AS_DATAFILE));
 }
 
+// The host's button style, from its control library: "LC" for large colour
+// buttons, "SM" for small monochrome ones.
+void FloorButtonStyle(char (&style)[3]) {
+    int large = 0;
+    int colour = 0;
+    if (const ModuleHandle control{LoadLibraryA("control.dll")}) {
+        using Answer = int(__cdecl*)();
+        if (auto usingLarge = reinterpret_cast<Answer>(
+                reinterpret_cast<void*>(GetProcAddress(control.get(), "UsingLargeButtons"))))
+            large = usingLarge();
+        if (auto usingColour = reinterpret_cast<Answer>(
+                reinterpret_cast<void*>(GetProcAddress(control.get(), "UsingColorButtons"))))
+            colour = usingColour();
+    }
+    style[0] = large ? 'L' : 'S';
+    style[1] = colour ? 'C' : 'M';
+    style[2] = '\0';
+}
+
+struct FloorRecord {
+    const char* status = "";
+    const char* tooltip = "";
+    const char* colour = "";
+};
+
+// The scan of the server's strings for the command's record
+// "name,,status,tooltip,colour"; its fields point into text.
+FloorRecord FloorFindRecord(HMODULE server, const char* progId, char (&text)[2048]) {
+    FloorRecord record;
+    for (UINT id = 1; LoadStringA(server, id, text, sizeof text) > 0; ++id) {
+        const size_t p = std::strcspn(text, ";,");
+        if (!text[p])
+            continue;  // no string of the fixture goes without a separator
+        text[p] = '\0';
+        if (lstrcmpiA(text, progId) != 0)
+            continue;
+        char* field = text + p + 2;
+        record.status = field;
+        field += std::strcspn(field, ";,");
+        *field++ = '\0';
+        record.tooltip = field;
+        field += std::strcspn(field, ";,");
+        *field++ = '\0';
+        record.colour = field;
+        break;
+    }
+    return record;
+}
+
 // GetRunMacroInformation's work for a command whose record holds inline
 // texts and a colour, with its image under the plain ProgID.
 void FloorInformation(const Context& context, const CLSID& clsid, InformationAnswer& answer) {
@@ -309,17 +364,8 @@ void FloorInformation(const Context& context, const CLSID& clsid, InformationAns
     if (!FloorBranchServer(clsid, server, true) && !FloorStandardServer(clsid, server))
         return;
 
-    int large = 0;
-    int colourButtons = 0;
-    if (const ModuleHandle control{LoadLibraryA("control.dll")}) {
-        using Answer = int(__cdecl*)();
-        if (auto usingLarge = reinterpret_cast<Answer>(
-                reinterpret_cast<void*>(GetProcAddress(control.get(), "UsingLargeButtons"))))
-            large = usingLarge();
-        if (auto usingColour = reinterpret_cast<Answer>(
-                reinterpret_cast<void*>(GetProcAddress(control.get(), "UsingColorButtons"))))
-            colourButtons = usingColour();
-    }
+    char style[3];
+    FloorButtonStyle(style);
     TaskMemory<wchar_t> wideProgId;
     if (FAILED(ProgIDFromCLSID(clsid, wideProgId.put())))
         return;
@@ -327,44 +373,23 @@ void FloorInformation(const Context& context, const CLSID& clsid, InformationAns
     WideCharToMultiByte(CP_ACP, 0, wideProgId.get(), -1, progId, sizeof progId, nullptr,
                         nullptr);
     char styled[264];
-    std::snprintf(styled, sizeof styled, "%s%s%s", progId, large ? "L" : "S",
-                  colourButtons ? "C" : "M");
+    std::snprintf(styled, sizeof styled, "%s%s", progId, style);
 
     const ModuleHandle module(LoadLibraryA(server));
     if (!module)
         return;
     char text[2048];
-    const char* status = "";
-    const char* tooltip = "";
-    const char* colour = "";
-    for (UINT id = 1; LoadStringA(module.get(), id, text, sizeof text) > 0; ++id) {
-        const size_t p = std::strcspn(text, ";,");
-        if (!text[p])
-            continue;  // no string of the fixture goes without a separator
-        text[p] = '\0';
-        if (lstrcmpiA(text, progId) != 0)
-            continue;
-        // name,,status,tooltip,colour
-        char* field = text + p + 2;
-        status = field;
-        field += std::strcspn(field, ";,");
-        *field++ = '\0';
-        tooltip = field;
-        field += std::strcspn(field, ";,");
-        *field++ = '\0';
-        colour = field;
-        break;
-    }
+    const FloorRecord record = FloorFindRecord(module.get(), progId, text);
     char name[1024];
     if (LoadStringA(module.get(), 1, name, sizeof name - 1) > 0)
         FloorAttach(context.library.module, name);
     int red = 0;
     int green = 0;
     int blue = 0;
-    if (std::sscanf(colour, "rgb(%d,%d,%d)", &red, &green, &blue) == 3)
+    if (std::sscanf(record.colour, "rgb(%d,%d,%d)", &red, &green, &blue) == 3)
         answer.colour = (blue & 0xFF) << 16 | (green & 0xFF) << 8 | (red & 0xFF);
-    lstrcpynA(answer.status, status, sizeof answer.status);
-    lstrcpynA(answer.tooltip, tooltip, sizeof answer.tooltip);
+    lstrcpynA(answer.status, record.status, sizeof answer.status);
+    lstrcpynA(answer.tooltip, record.tooltip, sizeof answer.tooltip);
     answer.image.reset(context.engineImage(module.get(), styled));
     if (!answer.image)
         answer.image.reset(context.engineImage(module.get(), progId));
@@ -388,27 +413,168 @@ std::string CheckInformation(unsigned number, HRESULT hr, const char* status, co
     return "";
 }
 
+// What each scenario's runs leave for its checks, on both sides.
+
+struct RunMacroState {
+    std::string progId;
+    std::wstring wideProgId;
+    std::string server;
+    GUID clsid;
+    unsigned classCount = 0;
+    HRESULT hr = E_FAIL;
+    int cancelled = -1;
+    char command[2048] = "";
+    GUID answer = GUID_NULL;
+    DWORD flags = 0;
+    RunMacroAnswer floor;
+};
+
+std::string CheckRunMacro(const RunMacroState& state) {
+    if (state.hr != S_OK)
+        return "result " + Hex(static_cast<unsigned long>(state.hr));
+    if (state.cancelled != 0)
+        return "cancelled";
+    if (state.progId != state.command)
+        return Mismatch("command", state.command, state.progId);
+    if (!IsEqualGUID(state.answer, state.clsid))
+        return "CLSID " + BracedGuid(state.answer);
+    if (state.flags != LargeFlags)
+        return "flags " + Hex(state.flags);
+    return "";
+}
+
+std::string CheckFloorRunMacro(const RunMacroState& state) {
+    const RunMacroAnswer& a = state.floor;
+    if (a.hr != S_OK || !IsEqualGUID(a.clsid, state.clsid) || a.flags != LargeFlags ||
+        state.server != a.server)
+        return "lookups or walk went wrong";
+    if (a.commands != state.classCount)
+        return "walked " + std::to_string(a.commands) + " commands";
+    return "";
+}
+
+struct InformationState {
+    HRESULT hr[CommandCount + 1] = {};
+    char status[CommandCount + 1][1024] = {};
+    char tooltip[CommandCount + 1][1024] = {};
+    Image image[CommandCount + 1];
+    LONG colour[CommandCount + 1] = {};
+    InformationAnswer floor[CommandCount + 1];
+    GUID clsid[CommandCount + 1] = {};
+};
+
+std::string CheckInformationOfAll(const InformationState& state) {
+    for (unsigned n = 1; n <= CommandCount; ++n) {
+        const std::string wrong =
+            CheckInformation(n, state.hr[n], state.status[n], state.tooltip[n],
+                             state.image[n].get(), state.colour[n]);
+        if (!wrong.empty())
+            return wrong;
+    }
+    return "";
+}
+
+std::string CheckFloorInformationOfAll(const InformationState& state) {
+    for (unsigned n = 1; n <= CommandCount; ++n) {
+        const InformationAnswer& a = state.floor[n];
+        const std::string wrong =
+            CheckInformation(n, a.hr, a.status, a.tooltip, a.image.get(), a.colour);
+        if (!wrong.empty())
+            return wrong;
+    }
+    return "";
+}
+
+// Outside the timing, so that no run pays for the last one's images; the
+// engine double notes every image name asked for, and forgets them here.
+void TidyInformation(InformationState& state, TarnholdDouble& engine) {
+    for (unsigned n = 1; n <= CommandCount; ++n) {
+        state.image[n].reset();
+        state.floor[n].image.reset();
+    }
+    const CLSID application = GuidFromText(test_application::Clsid);
+    engine.Reset();
+    engine.Answer(S_OK, &application);
+}
+
+struct ScanState {
+    std::string name;
+    unsigned position = 0;
+    int found = -1;
+    LONG statusId = 0;
+    LONG tooltipId = 0;
+    LONG colour = 0;
+    char resourceFile[RecordFieldSize] = "";
+    char statusText[RecordFieldSize] = "";
+    char tooltipText[RecordFieldSize] = "";
+    UINT floorAt = 0;
+};
+
+void ScanWithLibrary(HMODULE scan, ScanState& state) {
+    state.statusId = DefaultStatusId;
+    state.tooltipId = DefaultTooltipId;
+    state.statusText[0] = state.tooltipText[0] = '\0';
+    state.found = FindCommandRecord(scan, state.name.c_str(), state.resourceFile, &state.statusId,
+                                    &state.tooltipId, state.statusText, state.tooltipText,
+                                    &state.colour);
+}
+
+void ScanWithFloor(HMODULE scan, ScanState& state) {
+    char text[RecordTextSize];
+    state.floorAt = 0;
+    for (UINT id = 1; LoadStringA(scan, id, text, RecordTextSize) > 0; ++id) {
+        const size_t p = std::strcspn(text, ";,");
+        text[p] = '\0';
+        if (lstrcmpiA(text, state.name.c_str()) == 0) {
+            state.floorAt = id;
+            break;
+        }
+    }
+}
+
+std::string CheckScan(const ScanState& state) {
+    if (state.found != 0 || state.statusId != InlineStatusText ||
+        state.tooltipId != InlineTooltipText || state.colour != 0xFF)
+        return "record fields wrong";
+    if (state.statusText != ScanStatus(state.position))
+        return Mismatch("status", state.statusText, ScanStatus(state.position));
+    return "";
+}
+
+struct BranchState {
+    std::wstring progIds[BranchProgIdCount];
+    GUID expected[BranchProgIdCount];
+    GUID library[BranchProgIdCount];
+    GUID floor[BranchProgIdCount];
+    HRESULT hr[BranchProgIdCount];
+};
+
+std::string CheckBranch(const BranchState& state) {
+    for (unsigned i = 0; i < BranchProgIdCount; ++i)
+        if (state.hr[i] != S_OK || !IsEqualGUID(state.library[i], state.expected[i]))
+            return Narrow(state.progIds[i]) + ": " +
+                   Hex(static_cast<unsigned long>(state.hr[i])) + " " +
+                   BracedGuid(state.library[i]);
+    return "";
+}
+
+std::string CheckFloorBranch(const BranchState& state) {
+    for (unsigned i = 0; i < BranchProgIdCount; ++i)
+        if (!IsEqualGUID(state.floor[i], state.expected[i]))
+            return Narrow(state.progIds[i]) + ": " + BracedGuid(state.floor[i]);
+    return "";
+}
+
 }  // namespace
 
 Scenario RunMacroScenario(Context& context, unsigned classCount, unsigned target) {
-    struct State {
-        std::string progId;
-        std::wstring wideProgId;
-        std::string server;
-        GUID clsid;
-        HRESULT hr = E_FAIL;
-        int cancelled = -1;
-        char command[2048] = "";
-        GUID answer = GUID_NULL;
-        DWORD flags = 0;
-        RunMacroAnswer floor;
-    };
-    auto state = std::make_shared<State>();
+    auto state = std::make_shared<RunMacroState>();
     state->progId = LargeProgId(target);
     state->wideProgId = Wide(state->progId);
     state->server = classCount == LargeClassCount ? context.fixture.classes2000
                                                   : context.fixture.classes200;
     state->clsid = LargeClass(target);
+    state->classCount = classCount;
     HostLibrary& library = context.library;
 
     Scenario s;
@@ -425,42 +591,13 @@ Scenario RunMacroScenario(Context& context, unsigned classCount, unsigned target
                                         nullptr, QUENZEL_KIND_MACRO_COMMAND, 0);
     };
     s.floorRun = [state] { FloorRunMacro(state->wideProgId.c_str(), state->floor); };
-    s.checkLibrary = [state]() -> std::string {
-        if (state->hr != S_OK)
-            return "result " + Hex(static_cast<unsigned long>(state->hr));
-        if (state->cancelled != 0)
-            return "cancelled";
-        if (state->progId != state->command)
-            return Mismatch("command", state->command, state->progId);
-        if (!IsEqualGUID(state->answer, state->clsid))
-            return "CLSID " + BracedGuid(state->answer);
-        if (state->flags != LargeFlags)
-            return "flags " + Hex(state->flags);
-        return "";
-    };
-    s.checkFloor = [state, classCount]() -> std::string {
-        const RunMacroAnswer& a = state->floor;
-        if (a.hr != S_OK || !IsEqualGUID(a.clsid, state->clsid) || a.flags != LargeFlags ||
-            state->server != a.server)
-            return "lookups or walk went wrong";
-        if (a.commands != classCount)
-            return "walked " + std::to_string(a.commands) + " commands";
-        return "";
-    };
+    s.checkLibrary = [state] { return CheckRunMacro(*state); };
+    s.checkFloor = [state] { return CheckFloorRunMacro(*state); };
     return s;
 }
 
 Scenario InformationScenario(Context& context) {
-    struct Answers {
-        HRESULT hr[CommandCount + 1] = {};
-        char status[CommandCount + 1][1024] = {};
-        char tooltip[CommandCount + 1][1024] = {};
-        Image image[CommandCount + 1];
-        LONG colour[CommandCount + 1] = {};
-        InformationAnswer floor[CommandCount + 1];
-        GUID clsid[CommandCount + 1] = {};
-    };
-    auto state = std::make_shared<Answers>();
+    auto state = std::make_shared<InformationState>();
     for (unsigned n = 1; n <= CommandCount; ++n)
         state->clsid[n] = CommandClass(n);
     Context* ctx = &context;
@@ -481,54 +618,16 @@ Scenario InformationScenario(Context& context) {
         for (unsigned n = 1; n <= CommandCount; ++n)
             FloorInformation(*ctx, state->clsid[n], state->floor[n]);
     };
-    s.checkLibrary = [state]() -> std::string {
-        for (unsigned n = 1; n <= CommandCount; ++n) {
-            const std::string wrong = CheckInformation(n, state->hr[n], state->status[n],
-                                                       state->tooltip[n], state->image[n].get(),
-                                                       state->colour[n]);
-            if (!wrong.empty())
-                return wrong;
-        }
-        return "";
-    };
-    s.checkFloor = [state]() -> std::string {
-        for (unsigned n = 1; n <= CommandCount; ++n) {
-            const InformationAnswer& a = state->floor[n];
-            const std::string wrong =
-                CheckInformation(n, a.hr, a.status, a.tooltip, a.image.get(), a.colour);
-            if (!wrong.empty())
-                return wrong;
-        }
-        return "";
-    };
-    // Outside the timing, so that no run pays for the last one's images.
-    s.tidy = [state, ctx] {
-        for (unsigned n = 1; n <= CommandCount; ++n) {
-            state->image[n].reset();
-            state->floor[n].image.reset();
-        }
-        // The engine double notes every image name asked for.
-        const CLSID application = GuidFromText(test_application::Clsid);
-        ctx->fixture.engine.Reset();
-        ctx->fixture.engine.Answer(S_OK, &application);
-    };
+    s.checkLibrary = [state] { return CheckInformationOfAll(*state); };
+    s.checkFloor = [state] { return CheckFloorInformationOfAll(*state); };
+    s.tidy = [state, ctx] { TidyInformation(*state, ctx->fixture.engine); };
     return s;
 }
 
 Scenario ScanScenario(Context&, HMODULE scan, unsigned position, int repeats) {
-    struct State {
-        std::string name;
-        int found = -1;
-        LONG statusId = 0;
-        LONG tooltipId = 0;
-        LONG colour = 0;
-        char resourceFile[RecordFieldSize] = "";
-        char statusText[RecordFieldSize] = "";
-        char tooltipText[RecordFieldSize] = "";
-        UINT floorAt = 0;
-    };
-    auto state = std::make_shared<State>();
+    auto state = std::make_shared<ScanState>();
     state->name = ScanName(position);
+    state->position = position;
 
     Scenario s;
     char name[80];
@@ -537,53 +636,23 @@ Scenario ScanScenario(Context&, HMODULE scan, unsigned position, int repeats) {
     s.floor = "LoadStringA of every string up to the match, its name compared with lstrcmpiA";
     s.target = 1.05;
     s.library = [state, scan, repeats] {
-        for (int i = 0; i < repeats; ++i) {
-            state->statusId = DefaultStatusId;
-            state->tooltipId = DefaultTooltipId;
-            state->statusText[0] = state->tooltipText[0] = '\0';
-            state->found = FindCommandRecord(scan, state->name.c_str(), state->resourceFile,
-                                             &state->statusId, &state->tooltipId,
-                                             state->statusText, state->tooltipText,
-                                             &state->colour);
-        }
+        for (int i = 0; i < repeats; ++i)
+            ScanWithLibrary(scan, *state);
     };
     s.floorRun = [state, scan, repeats] {
-        for (int i = 0; i < repeats; ++i) {
-            char text[RecordTextSize];
-            state->floorAt = 0;
-            for (UINT id = 1; LoadStringA(scan, id, text, RecordTextSize) > 0; ++id) {
-                const size_t p = std::strcspn(text, ";,");
-                text[p] = '\0';
-                if (lstrcmpiA(text, state->name.c_str()) == 0) {
-                    state->floorAt = id;
-                    break;
-                }
-            }
-        }
+        for (int i = 0; i < repeats; ++i)
+            ScanWithFloor(scan, *state);
     };
-    s.checkLibrary = [state, position]() -> std::string {
-        if (state->found != 0 || state->statusId != InlineStatusText ||
-            state->tooltipId != InlineTooltipText || state->colour != 0xFF)
-            return "record fields wrong";
-        if (state->statusText != ScanStatus(position))
-            return Mismatch("status", state->statusText, ScanStatus(position));
-        return "";
-    };
-    s.checkFloor = [state, position]() -> std::string {
-        return state->floorAt == position ? "" : "found at " + std::to_string(state->floorAt);
+    s.checkLibrary = [state] { return CheckScan(*state); };
+    s.checkFloor = [state]() -> std::string {
+        return state->floorAt == state->position ? ""
+                                                 : "found at " + std::to_string(state->floorAt);
     };
     return s;
 }
 
 Scenario BranchScenario(Context& context) {
-    struct State {
-        std::wstring progIds[BranchProgIdCount];
-        GUID expected[BranchProgIdCount];
-        GUID library[BranchProgIdCount];
-        GUID floor[BranchProgIdCount];
-        HRESULT hr[BranchProgIdCount];
-    };
-    auto state = std::make_shared<State>();
+    auto state = std::make_shared<BranchState>();
     for (unsigned i = 0; i < BranchProgIdCount; ++i) {
         state->progIds[i] = BranchProgId(i);
         state->expected[i] = BranchClass(i);
@@ -603,20 +672,8 @@ Scenario BranchScenario(Context& context) {
         for (unsigned i = 0; i < BranchProgIdCount; ++i)
             FloorClsidOfProgId(state->progIds[i].c_str(), &state->floor[i]);
     };
-    s.checkLibrary = [state]() -> std::string {
-        for (unsigned i = 0; i < BranchProgIdCount; ++i)
-            if (state->hr[i] != S_OK || !IsEqualGUID(state->library[i], state->expected[i]))
-                return Narrow(state->progIds[i]) + ": " +
-                       Hex(static_cast<unsigned long>(state->hr[i])) + " " +
-                       BracedGuid(state->library[i]);
-        return "";
-    };
-    s.checkFloor = [state]() -> std::string {
-        for (unsigned i = 0; i < BranchProgIdCount; ++i)
-            if (!IsEqualGUID(state->floor[i], state->expected[i]))
-                return Narrow(state->progIds[i]) + ": " + BracedGuid(state->floor[i]);
-        return "";
-    };
+    s.checkLibrary = [state] { return CheckBranch(*state); };
+    s.checkFloor = [state] { return CheckFloorBranch(*state); };
     return s;
 }
 
