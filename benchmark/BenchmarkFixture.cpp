@@ -101,8 +101,8 @@ Fixture::Fixture() {
     classes200 = folder + "classes-200.dll";
     commands = folder + "commands.dll";
     scan = folder + "scan.dll";
-    floorLibrary = folder + "quenzel-floor.dll";
-    library = bin + "quenzel.dll";
+    floorLibrary = folder + "shipped\\quenzel-floor.dll";
+    library = folder + "shipped\\quenzel.dll";
     for (const std::string* file :
          {&classes2000, &classes200, &commands, &scan, &floorLibrary, &library}) {
         if (!Exists(*file)) {

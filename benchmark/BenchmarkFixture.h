@@ -55,6 +55,8 @@ public:
     std::string classes200;
     std::string commands;
     std::string scan;
+    // The cold load's pair in folder\shipped\, stripped, with quenzel.drx
+    // beside them; the other scenarios load bin's quenzel.dll as HostLibrary does.
     std::string floorLibrary;  // quenzel-floor.dll
     std::string library;       // quenzel.dll
     TarnholdDouble engine;

@@ -565,6 +565,44 @@ std::string CheckFloorBranch(const BranchState& state) {
     return "";
 }
 
+// One side of the cold load: a DLL loaded, its first call, its unload.
+struct ColdLoad {
+    std::string file;
+    const char* function = "";  // what the host calls first: the default texts
+    bool loaded = false;
+    HRESULT hr = E_FAIL;
+    char status[1024] = "";
+    char tooltip[1024] = "";
+};
+
+void LoadAndAskTexts(ColdLoad& side) {
+    side.hr = E_FAIL;
+    side.status[0] = side.tooltip[0] = '\0';
+    const ModuleHandle module(LoadLibraryA(side.file.c_str()));
+    side.loaded = static_cast<bool>(module);
+    if (!module)
+        return;
+    using Texts = HRESULT(__cdecl*)(int, char*, int, char*);
+    if (auto texts = reinterpret_cast<Texts>(
+            reinterpret_cast<void*>(GetProcAddress(module.get(), side.function))))
+        side.hr = texts(sizeof side.status, side.status, sizeof side.tooltip, side.tooltip);
+}
+
+std::string CheckColdLoad(const ColdLoad& side, const std::string& status,
+                          const std::string& tooltip) {
+    if (!side.loaded)
+        return "does not load";
+    if (GetModuleHandleA(side.file.c_str()))
+        return "stays loaded: not a cold load";
+    if (side.hr != S_OK)
+        return "result " + Hex(static_cast<unsigned long>(side.hr));
+    if (status != side.status)
+        return Mismatch("status", side.status, status);
+    if (tooltip != side.tooltip)
+        return Mismatch("tooltip", side.tooltip, tooltip);
+    return "";
+}
+
 }  // namespace
 
 Scenario RunMacroScenario(Context& context, unsigned classCount, unsigned target) {
@@ -680,58 +718,30 @@ Scenario BranchScenario(Context& context) {
 Scenario ColdLoadScenario(Fixture& fixture, const std::string& defaultStatus,
                           const std::string& defaultTooltip) {
     struct State {
-        std::string library;
-        std::string floorLibrary;
+        ColdLoad library;
+        ColdLoad floor;
         std::string status;
         std::string tooltip;
-        HRESULT hr = E_FAIL;
-        bool loaded = false;
-        bool unloaded = false;
-        bool floorLoaded = false;
-        char statusBuffer[1024] = "";
-        char tooltipBuffer[1024] = "";
     };
     auto state = std::make_shared<State>();
-    state->library = fixture.library;
-    state->floorLibrary = fixture.floorLibrary;
+    state->library.file = fixture.library;
+    state->library.function = "GetDefaultStatusAndToolTip";
+    state->floor.file = fixture.floorLibrary;
+    state->floor.function = "FloorDefaultStatusAndToolTip";
     state->status = defaultStatus;
     state->tooltip = defaultTooltip;
 
     Scenario s;
     s.name = "cold load of quenzel.dll + first call";
-    s.floor = "LoadLibraryA + FreeLibrary of quenzel-floor.dll (same file, entry does nothing)";
-    s.library = [state] {
-        state->hr = E_FAIL;
-        const ModuleHandle module(LoadLibraryA(state->library.c_str()));
-        state->loaded = static_cast<bool>(module);
-        if (!module)
-            return;
-        using Texts = HRESULT(__cdecl*)(int, char*, int, char*);
-        if (auto texts = reinterpret_cast<Texts>(reinterpret_cast<void*>(
-                GetProcAddress(module.get(), "GetDefaultStatusAndToolTip"))))
-            state->hr = texts(sizeof state->statusBuffer, state->statusBuffer,
-                              sizeof state->tooltipBuffer, state->tooltipBuffer);
+    s.floor = "quenzel-floor.dll, the same file: LoadLibraryA, its entry registering the "
+              "message and attaching quenzel.drx, LoadStringA of strings 1 and 17, FreeLibrary";
+    s.target = 1.05;
+    s.library = [state] { LoadAndAskTexts(state->library); };
+    s.floorRun = [state] { LoadAndAskTexts(state->floor); };
+    s.checkLibrary = [state] {
+        return CheckColdLoad(state->library, state->status, state->tooltip);
     };
-    s.floorRun = [state] {
-        const ModuleHandle module(LoadLibraryA(state->floorLibrary.c_str()));
-        state->floorLoaded = static_cast<bool>(module);
-    };
-    s.checkLibrary = [state]() -> std::string {
-        if (!state->loaded)
-            return "quenzel.dll does not load";
-        if (GetModuleHandleA(state->library.c_str()))
-            return "quenzel.dll stays loaded: not a cold load";
-        if (state->hr != S_OK)
-            return "result " + Hex(static_cast<unsigned long>(state->hr));
-        if (state->status != state->statusBuffer)
-            return Mismatch("status", state->statusBuffer, state->status);
-        if (state->tooltip != state->tooltipBuffer)
-            return Mismatch("tooltip", state->tooltipBuffer, state->tooltip);
-        return "";
-    };
-    s.checkFloor = [state]() -> std::string {
-        return state->floorLoaded ? "" : "quenzel-floor.dll does not load";
-    };
+    s.checkFloor = [state] { return CheckColdLoad(state->floor, state->status, state->tooltip); };
     return s;
 }
 

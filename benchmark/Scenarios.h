@@ -27,8 +27,10 @@ Scenario InformationScenario(Context& context);
 Scenario ScanScenario(Context& context, HMODULE scan, unsigned position, int repeats);
 // QuenzelCLSIDFromProgID for the ProgIDs only the application's branch knows.
 Scenario BranchScenario(Context& context);
-// Loading quenzel.dll and its first call, against loading quenzel-floor.dll.
-// Needs quenzel.dll not loaded otherwise.
+// Loading quenzel.dll, its first GetDefaultStatusAndToolTip and its unload,
+// against the same of quenzel-floor.dll, whose entry point and first call do
+// only the Windows calls the library's must. Needs quenzel.dll not loaded
+// otherwise.
 Scenario ColdLoadScenario(Fixture& fixture, const std::string& defaultStatus,
                           const std::string& defaultTooltip);
 
