@@ -241,19 +241,19 @@ void NotePeakWorkingSet(Result& large, double before, double after) {
     large.notes.push_back(note);
 }
 
-// How the time grows from 200 to 2,000 classes, on both sides.
-void NoteClassScaling(const Result& large, Result& small) {
-    const double libraryScale = large.library.Median() / small.library.Median();
-    const double floorScale = large.floorTimes.Median() / small.floorTimes.Median();
-    small.figures.push_back({"library_2000_over_200", libraryScale});
-    small.figures.push_back({"floor_2000_over_200", floorScale});
-    small.figures.push_back({"scaling_against_floor", libraryScale / floorScale});
+// How the time grows from a smaller scenario to a larger one, on both sides:
+// three figures of where (library, floor, library/floor) and a note.
+void NoteGrowth(Result& where, const Result& larger, const Result& smaller,
+                const char* const (&figures)[3], const char* lead, const char* tail) {
+    const double library = larger.library.Median() / smaller.library.Median();
+    const double floor = larger.floorTimes.Median() / smaller.floorTimes.Median();
+    where.figures.push_back({figures[0], library});
+    where.figures.push_back({figures[1], floor});
+    where.figures.push_back({figures[2], library / floor});
     char note[160];
-    std::snprintf(note, sizeof note,
-                  "time 2,000/200: library %.2f, floor %.2f, library/floor %.3f "
-                  "(target within 5 %%)",
-                  libraryScale, floorScale, libraryScale / floorScale);
-    small.notes.push_back(note);
+    std::snprintf(note, sizeof note, "%s: library %.2f, floor %.2f, library/floor %.3f%s", lead,
+                  library, floor, library / floor, tail);
+    where.notes.push_back(note);
 }
 
 // The library's own heap during one GetRunMacro on each server, and what
@@ -278,20 +278,6 @@ void NoteHeapPeaks(Runner& runner, HostLibrary& library, Result& where) {
     where.notes.push_back(note);
 }
 
-// How the scan's time grows from string 500 to string 5,000, on both sides.
-void NoteScanLinearity(Result& farScan, const Result& nearScan) {
-    const double libraryScale = farScan.library.Median() / nearScan.library.Median();
-    const double floorScale = farScan.floorTimes.Median() / nearScan.floorTimes.Median();
-    farScan.figures.push_back({"library_5000_over_500", libraryScale});
-    farScan.figures.push_back({"floor_5000_over_500", floorScale});
-    farScan.figures.push_back({"linearity_against_floor", libraryScale / floorScale});
-    char note[160];
-    std::snprintf(note, sizeof note,
-                  "time at 5,000/at 500: library %.2f, floor %.2f, library/floor %.3f",
-                  libraryScale, floorScale, libraryScale / floorScale);
-    farScan.notes.push_back(note);
-}
-
 // The scenarios that share one load of the library.
 void RunWarmScenarios(Runner& runner, Context& context, HMODULE scan) {
     const double peakBefore = PeakWorkingSetMiB();
@@ -301,14 +287,18 @@ void RunWarmScenarios(Runner& runner, Context& context, HMODULE scan) {
         NotePeakWorkingSet(*large, peakBefore, peakAfter);
     Result* small = runner.Run(RunMacroScenario(context, SmallClassCount, 100));
     if (large && small)
-        NoteClassScaling(*large, *small);
+        NoteGrowth(*small, *large, *small,
+                   {"library_2000_over_200", "floor_2000_over_200", "scaling_against_floor"},
+                   "time 2,000/200", " (target within 5 %)");
     if (large || small)
         NoteHeapPeaks(runner, context.library, large ? *large : *small);
     runner.Run(InformationScenario(context));
     Result* farScan = runner.Run(ScanScenario(context, scan, ScanCount, 2));
     Result* nearScan = runner.Run(ScanScenario(context, scan, ScanCount / 10, 2));
     if (farScan && nearScan)
-        NoteScanLinearity(*farScan, *nearScan);
+        NoteGrowth(*farScan, *farScan, *nearScan,
+                   {"library_5000_over_500", "floor_5000_over_500", "linearity_against_floor"},
+                   "time at 5,000/at 500", "");
     runner.Run(BranchScenario(context));
 }
 
