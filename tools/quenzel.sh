@@ -12,7 +12,7 @@
 #   tools/quenzel.sh package           build, and zip the same as
 #                                      build/package/quenzel-<version>-win32.zip
 #   tools/quenzel.sh bench [ARGUMENTS] build everything, run the benchmark (a table,
-#                                      and bench.json in the build folder)
+#                                      and benchmark.json in the build folder)
 # Each job first installs what is missing (tools/setup.sh). The build folder
 # is build/ (QUENZEL_BUILD overrides it; QUENZEL_JOBS limits the build's jobs).
 set -eu
@@ -114,7 +114,7 @@ bench)
     "$here/tools/setup.sh"
     configure
     build_targets
-    exec "$here/tests/bench/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-bench.exe" "$@"
+    exec "$here/tests/bench/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-benchmark.exe" "$@"
     ;;
 -h | --help)
     sed -n '2,19s/^# \{0,1\}//p' "$0"

@@ -17,7 +17,26 @@ void ReportMissingTexts(HINSTANCE instance) {
     OutputDebugStringA(report);
 }
 
+// gcc's start-up code asks GetModuleHandleA whether a shared
+// libgcc_s_dw2-1.dll is loaded, to register this DLL's unwind tables with it.
+// This DLL carries libgcc and unwinds with its own copy, so its tables belong
+// there whatever else the process holds; and under Wine the question alone
+// cost more on every load than all the rest of the start-up. The start-up
+// code is the only caller of that import, which is answered here; any other
+// name is asked of the system.
+HMODULE WINAPI StartupModuleHandle(LPCSTR name) {
+    if (name && lstrcmpiA(name, "libgcc_s_dw2-1.dll") == 0)
+        return nullptr;
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, name, &module);
+    return module;
+}
+
 }  // namespace
+
+extern "C" HMODULE(WINAPI* const StartupModuleHandleImport)(LPCSTR) __asm__(
+    "__imp__GetModuleHandleA@4");
+extern "C" HMODULE(WINAPI* const StartupModuleHandleImport)(LPCSTR) = StartupModuleHandle;
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     switch (reason) {

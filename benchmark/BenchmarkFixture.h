@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace bench {
+namespace benchmark {
 
 constexpr unsigned LargeClassCount = 2000;  // classes-2000.dll
 constexpr unsigned SmallClassCount = 200;   // classes-200.dll: the first 200 of them
@@ -50,11 +50,13 @@ public:
     const std::string& Problem() const { return m_problem; }
 
     std::string bin;       // the folder of the program, quenzel.dll and tarnhold.dll
-    std::string folder;    // bin\fixtures\bench\ .
+    std::string folder;    // bin\fixtures\benchmark\ .
     std::string classes2000;
     std::string classes200;
     std::string commands;
     std::string scan;
+    // The cold load's pair in folder\shipped\, stripped, with quenzel.drx
+    // beside them; the other scenarios load bin's quenzel.dll as HostLibrary does.
     std::string floorLibrary;  // quenzel-floor.dll
     std::string library;       // quenzel.dll
     TarnholdDouble engine;
@@ -71,4 +73,4 @@ private:
 HRESULT Folded(LONG error);
 std::string Hex(unsigned long value);
 
-}  // namespace bench
+}  // namespace benchmark

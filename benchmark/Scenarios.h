@@ -3,11 +3,11 @@
 // included), and checks the library's answers against the fixture's truth.
 #pragma once
 
-#include "BenchFixture.h"
+#include "BenchmarkFixture.h"
 #include "HostLibrary.h"
 #include "Measure.h"
 
-namespace bench {
+namespace benchmark {
 
 using EngineImageFunction = HANDLE(__cdecl*)(HMODULE, const char*);
 
@@ -27,9 +27,11 @@ Scenario InformationScenario(Context& context);
 Scenario ScanScenario(Context& context, HMODULE scan, unsigned position, int repeats);
 // QuenzelCLSIDFromProgID for the ProgIDs only the application's branch knows.
 Scenario BranchScenario(Context& context);
-// Loading quenzel.dll and its first call, against loading quenzel-floor.dll.
-// Needs quenzel.dll not loaded otherwise.
+// Loading quenzel.dll, its first GetDefaultStatusAndToolTip and its unload,
+// against the same of quenzel-floor.dll, whose entry point and first call do
+// only the Windows calls the library's must. Needs quenzel.dll not loaded
+// otherwise.
 Scenario ColdLoadScenario(Fixture& fixture, const std::string& defaultStatus,
                           const std::string& defaultTooltip);
 
-}  // namespace bench
+}  // namespace benchmark

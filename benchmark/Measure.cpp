@@ -5,10 +5,27 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
-namespace bench {
+namespace benchmark {
 
 namespace {
+
+// A file being written, closed on every path; Close says whether all of it
+// reached the disk.
+class OutputFile {
+public:
+    explicit OutputFile(const std::string& path) : m_file(std::fopen(path.c_str(), "w")) {}
+    ~OutputFile() { Close(); }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    FILE* get() const { return m_file; }
+    bool Close() { return m_file && std::fclose(std::exchange(m_file, nullptr)) == 0; }
+
+private:
+    FILE* m_file;
+};
 
 double Quantile(std::vector<double> values, double q) {
     if (values.empty())
@@ -106,7 +123,8 @@ void PrintTable(const std::vector<Result>& results) {
 bool WriteJson(const std::string& path, const std::vector<Result>& results,
                const std::vector<std::pair<std::string, double>>& figures, int rounds,
                int warmUp) {
-    FILE* file = std::fopen(path.c_str(), "w");
+    OutputFile output(path);
+    FILE* file = output.get();
     if (!file)
         return false;
     SYSTEMTIME now;
@@ -143,7 +161,7 @@ bool WriteJson(const std::string& path, const std::vector<Result>& results,
                      i + 1 < results.size() ? "," : "");
     }
     std::fprintf(file, "  ]\n}\n");
-    return std::fclose(file) == 0;
+    return output.Close();
 }
 
-}  // namespace bench
+}  // namespace benchmark

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "Handles.h"
+
 #include <map>
 #include <memory>
 #include <string>
@@ -13,7 +15,12 @@
 
 class ImportPatch;
 
-namespace bench {
+namespace benchmark {
+
+struct VirtualMemoryCloser {
+    void operator()(BYTE* memory) const { VirtualFree(memory, 0, MEM_RELEASE); }
+};
+using VirtualMemory = unique_any<BYTE*, VirtualMemoryCloser>;
 
 class CallCounter {
 public:
@@ -35,7 +42,7 @@ private:
     };
     std::unique_ptr<Entry[]> m_entries;
     size_t m_size = 0;
-    BYTE* m_code = nullptr;
+    VirtualMemory m_code;  // the thunks, freed once the slots hold the originals again
 };
 
 // "dll!function" of every entry a module imports by name, sorted.
@@ -59,4 +66,4 @@ private:
     std::vector<std::unique_ptr<::ImportPatch>> m_patches;
 };
 
-}  // namespace bench
+}  // namespace benchmark

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace bench {
+namespace benchmark {
 
 struct Scenario {
     std::string name;
@@ -51,4 +51,4 @@ void PrintTable(const std::vector<Result>& results);
 bool WriteJson(const std::string& path, const std::vector<Result>& results,
                const std::vector<std::pair<std::string, double>>& figures, int rounds, int warmUp);
 
-}  // namespace bench
+}  // namespace benchmark

@@ -1,10 +1,11 @@
-#include "BenchFixture.h"
+#include "BenchmarkFixture.h"
 
+#include "Handles.h"
 #include "TestPaths.h"
 
 #include <cstdio>
 
-namespace bench {
+namespace benchmark {
 
 namespace {
 
@@ -33,13 +34,12 @@ bool Exists(const std::string& path) {
 }
 
 void SetDefault(HKEY root, const std::string& path, const std::string& value) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+    RegistryKey key;
+    if (RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(),
                         nullptr) != ERROR_SUCCESS)
         return;
-    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    RegSetValueExA(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>(value.size() + 1));
-    RegCloseKey(key);
 }
 
 void RemoveKey(HKEY root, const std::string& path) {
@@ -48,11 +48,8 @@ void RemoveKey(HKEY root, const std::string& path) {
 }
 
 bool KeyExists(HKEY root, const std::string& path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
+    RegistryKey key;
+    return RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
 }
 
 std::string BranchProgIdKey(unsigned index) {
@@ -99,13 +96,13 @@ std::string Hex(unsigned long value) { return Numbered("0x%08lX", value); }
 
 Fixture::Fixture() {
     bin = ProgramFolder();
-    folder = bin + "fixtures\\bench\\";
+    folder = bin + "fixtures\\benchmark\\";
     classes2000 = folder + "classes-2000.dll";
     classes200 = folder + "classes-200.dll";
     commands = folder + "commands.dll";
     scan = folder + "scan.dll";
-    floorLibrary = folder + "quenzel-floor.dll";
-    library = bin + "quenzel.dll";
+    floorLibrary = folder + "shipped\\quenzel-floor.dll";
+    library = folder + "shipped\\quenzel.dll";
     for (const std::string* file :
          {&classes2000, &classes200, &commands, &scan, &floorLibrary, &library}) {
         if (!Exists(*file)) {
@@ -158,4 +155,4 @@ void Fixture::Unregister() {
         RemoveKey(HKEY_LOCAL_MACHINE, VendorKey);
 }
 
-}  // namespace bench
+}  // namespace benchmark

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
-namespace bench {
+namespace benchmark {
 
 namespace {
 
@@ -24,8 +24,8 @@ CallCounter::CallCounter(HMODULE module) {
         return false;
     });
     m_entries.reset(new Entry[m_size]);
-    m_code = static_cast<BYTE*>(
-        VirtualAlloc(nullptr, m_size * ThunkSize, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
+    m_code.reset(static_cast<BYTE*>(VirtualAlloc(nullptr, m_size * ThunkSize,
+                                                 MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE)));
     if (!m_code) {
         m_size = 0;
         return;
@@ -40,7 +40,7 @@ CallCounter::CallCounter(HMODULE module) {
         entry.original = *slot;
         entry.count = 0;
         // inc dword ptr [count]; jmp dword ptr [original]
-        BYTE* code = m_code + i * ThunkSize;
+        BYTE* code = m_code.get() + i * ThunkSize;
         const auto count = reinterpret_cast<DWORD>(&entry.count);
         const auto original = reinterpret_cast<DWORD>(&entry.original);
         code[0] = 0xFF;
@@ -52,16 +52,14 @@ CallCounter::CallCounter(HMODULE module) {
         ++i;
         return false;
     });
-    FlushInstructionCache(GetCurrentProcess(), m_code, m_size * ThunkSize);
+    FlushInstructionCache(GetCurrentProcess(), m_code.get(), m_size * ThunkSize);
     for (size_t k = 0; k < m_size; ++k)
-        WriteImportSlot(m_entries[k].slot, m_code + k * ThunkSize);
+        WriteImportSlot(m_entries[k].slot, m_code.get() + k * ThunkSize);
 }
 
 CallCounter::~CallCounter() {
     for (size_t k = 0; k < m_size; ++k)
         WriteImportSlot(m_entries[k].slot, m_entries[k].original);
-    if (m_code)
-        VirtualFree(m_code, 0, MEM_RELEASE);
 }
 
 void CallCounter::Reset() {
@@ -212,4 +210,4 @@ size_t HeapWatch::Peak() const { return g_heap.peak; }
 size_t HeapWatch::Live() const { return g_heap.live; }
 size_t HeapWatch::Allocations() const { return g_heap.allocations; }
 
-}  // namespace bench
+}  // namespace benchmark
