@@ -543,10 +543,9 @@ SourceReport FindSource(const std::wstring& file) {
 
 // Why a library that loads yields nothing.
 std::string EmptyReason(ITypeLib* library, DWORD kinds) {
-    TLIBATTR* attr = nullptr;
-    if (SUCCEEDED(library->GetLibAttr(&attr))) {
+    LibraryAttributes attr(library);
+    if (SUCCEEDED(library->GetLibAttr(attr.put()))) {
         const WORD flags = attr->wLibFlags;
-        library->ReleaseTLibAttr(attr);
         if (flags & LIBFLAG_FRESTRICTED)
             return "the type library is flagged restricted: the library lists nothing from it";
         if (flags & LIBFLAG_FHIDDEN)
@@ -556,8 +555,10 @@ std::string EmptyReason(ITypeLib* library, DWORD kinds) {
     const UINT count = library->GetTypeInfoCount();
     for (UINT i = 0; i < count; ++i) {
         ComPtr<ITypeInfo> info;
-        TYPEATTR* type = nullptr;
-        if (FAILED(library->GetTypeInfo(i, info.put())) || FAILED(info->GetTypeAttr(&type)))
+        if (FAILED(library->GetTypeInfo(i, info.put())))
+            continue;
+        TypeAttributes type(info.get());
+        if (FAILED(info->GetTypeAttr(type.put())))
             continue;
         if (type->typekind == TKIND_COCLASS) {
             ++classes;
@@ -566,7 +567,6 @@ std::string EmptyReason(ITypeLib* library, DWORD kinds) {
                 ((flags & TYPEFLAG_FCANCREATE) && !(flags & TYPEFLAG_FHIDDEN)))
                 ++candidates;
         }
-        info->ReleaseTypeAttr(type);
     }
     std::vector<std::string> wanted;
     if (kinds & QUENZEL_KIND_MACRO_COMMAND)
@@ -850,10 +850,9 @@ bool SaveBitmap(HBITMAP bitmap, const std::string& path, std::string& error) {
     header.biCompression = BI_RGB;
     const DWORD row = (static_cast<DWORD>(shape.bmWidth) * 3 + 3) & ~3u;
     std::vector<BYTE> bits(row * shape.bmHeight);
-    HDC screen = GetDC(nullptr);
-    const int lines = GetDIBits(screen, bitmap, 0, shape.bmHeight, bits.data(),
-                                reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
+    const int lines = GetDIBits(ScreenDc(GetDC(nullptr)).get(), bitmap, 0, shape.bmHeight,
+                                bits.data(), reinterpret_cast<BITMAPINFO*>(&header),
+                                DIB_RGB_COLORS);
     if (lines != shape.bmHeight) {
         error = "GetDIBits failed";
         return false;
@@ -961,8 +960,9 @@ int RunInfo(const Options& options, const Library& library, const Engine& engine
             sources = styleSources;
             first = false;
         }
-        // The image belongs to the caller, who deletes it.
-        HBITMAP bitmap = static_cast<HBITMAP>(image);
+        // The image belongs to the caller.
+        const Bitmap owned(static_cast<HBITMAP>(image));
+        const HBITMAP bitmap = owned.get();
         Json item;
         item.Text("style", style->name);
         std::string line = std::string(style->name) + " (" + style->text + "): ";
@@ -988,8 +988,6 @@ int RunInfo(const Options& options, const Library& library, const Engine& engine
             item.Null("width").Null("height");
             line += engine.module ? "none" : "none (no tarnhold.dll: the host engine loads images)";
         }
-        if (bitmap)
-            DeleteObject(bitmap);
         images.push_back(item);
         imageLines.push_back(line);
     }
