@@ -102,6 +102,8 @@ template <class Interface>
 class ComPtr {
 public:
     ComPtr() = default;
+    // Takes over a reference the caller holds (a new object's first one).
+    explicit ComPtr(Interface* adopted) : m_pointer(adopted) {}
     ~ComPtr() { reset(); }
     ComPtr(const ComPtr&) = delete;
     ComPtr& operator=(const ComPtr&) = delete;
