@@ -5,7 +5,7 @@
 
 #include "../unit/SelectionFixtures.h"
 #include "Balance.h"
-#include "DialogDriver.h"
+#include "QuenzelWindows.h"
 #include "Faults.h"
 #include "HostLibrary.h"
 #include "TestApplication.h"
@@ -31,7 +31,7 @@ protected:
         const int windowsBefore = ProcessWindows();
         HRESULT hr = E_UNEXPECTED;
         {
-            DialogDriver driver(std::move(steps));
+            DialogDriver driver(QuenzelWindows(), std::move(steps));
             Balance balance(m_library.module);
             hr = m_library.QuenzelCLSIDFromFileName(Wide(file).c_str(), &clsid);
             EXPECT_TRUE(balance.Balanced()) << balance.Report();
@@ -64,10 +64,10 @@ TEST_F(FileIdentity, ClsidOfAFile) {
     RegisterThree(m_registry, true);
     Register(m_registry, DialogRibbon);
     EXPECT_EQ(ClsidOf(OneCommand()), std::make_pair(S_OK, std::string(DialogRibbon.clsid)));
-    EXPECT_EQ(ClsidOf(Three(), {{WindowKind::CommandChoice, SelectItem(CommandA.progId)}}),
+    EXPECT_EQ(ClsidOf(Three(), {{CommandChoiceWindow, SelectItem(CommandA.progId)}}),
               std::make_pair(S_OK, std::string(CommandA.clsid)));
     // A cancelled choice leaves an empty ProgID, which resolves to nothing.
-    EXPECT_EQ(ClsidOf(Three(), {{WindowKind::CommandChoice, PressCancel()}}).first,
+    EXPECT_EQ(ClsidOf(Three(), {{CommandChoiceWindow, PressCancel()}}).first,
               CLSIDFromProgID(L"", nullptr) == S_OK ? S_OK : CO_E_CLASSSTRING);
     // Without commands the path itself is looked up as a ProgID.
     EXPECT_EQ(ClsidOf(NoCommand()).first, CO_E_CLASSSTRING);
@@ -78,7 +78,7 @@ TEST_F(FileIdentity, ClsidOfAFile) {
 TEST_F(FileIdentity, FailuresOfTheResolutionComeBackUnchanged) {
     // three.dll's classes are not registered: the warning, then its code.
     CLSID clsid = GUID_NULL;
-    DialogDriver driver({{WindowKind::MessageBox, PressOk()}});
+    DialogDriver driver(QuenzelWindows(), {{MessageBoxWindow, PressOk()}});
     EXPECT_EQ(m_library.QuenzelCLSIDFromFileName(Wide(Three()).c_str(), &clsid),
               REGDB_E_CLASSNOTREG);
     driver.Finish();
@@ -127,7 +127,7 @@ TEST_F(FileIdentity, BlankNamesAreRefusedWithoutADialog) {
         EXPECT_EQ(ClsidOf(name).first, E_INVALIDARG) << "[" << name << "]";
     for (const char* text : {"   ", "\"", "\"\"", " \" "}) {
         const int windowsBefore = ProcessWindows();
-        DialogDriver noWindows({});
+        DialogDriver noWindows(QuenzelWindows(), {});
         EXPECT_EQ(ServerOf(text), std::make_pair(E_INVALIDARG, std::string())) << "[" << text << "]";
         noWindows.Finish();
         EXPECT_EQ(noWindows.Failures(), std::vector<std::string>{});
@@ -145,7 +145,7 @@ TEST_F(FileIdentity, OutOfMemoryInTheChainIsTheResult) {
         HRESULT hr = E_UNEXPECTED;
         int refused = 0;
         {
-            DialogDriver noWindows({});
+            DialogDriver noWindows(QuenzelWindows(), {});
             AllocationFault fault(m_library.module, failFrom);
             hr = m_library.GetFileNameGivenProgID(CommandB.progId, file);
             refused = fault.Refused();
@@ -176,7 +176,7 @@ TEST_F(FileIdentity, OutOfMemoryInTheClassStepOfGetRunMacro) {
         HRESULT hr = E_UNEXPECTED;
         int refused = 0;
         {
-            DialogDriver noWindows({});
+            DialogDriver noWindows(QuenzelWindows(), {});
             AllocationFault fault(m_library.module, failFrom);
             hr = m_library.GetRunMacro(nullptr, nullptr, CommandB.progId, &cancelled, command,
                                        &clsid, &flags, nullptr, nullptr, 4, 0);

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Balance.h"
-#include "DialogDriver.h"
+#include "QuenzelWindows.h"
 #include "Faults.h"
 #include "Handles.h"
 #include "HostLibrary.h"
@@ -191,7 +191,7 @@ protected:
         if (m_application)
             m_application->Refresh();
         {
-            DialogDriver noWindows({});
+            DialogDriver noWindows(QuenzelWindows(), {});
             Balance balance(m_library.module);
             if (more) {
                 answer.hr = m_library.GetMoreMacroInformation(
@@ -696,7 +696,7 @@ TEST_F(MacroInformation, OutOfMemoryIsAResult) {
             HRESULT hr = E_NOTIMPL;
             int refused = 0;
             {
-                DialogDriver noWindows({});
+                DialogDriver noWindows(QuenzelWindows(), {});
                 Balance balance(m_library.module);
                 AllocationFault fault(m_library.module, failFrom);
                 hr = m_library.GetMoreMacroInformation(
