@@ -3,11 +3,11 @@
 // without an owner), a ProgID or CLSID text straight to the server search.
 #include <gtest/gtest.h>
 
-#include "../unit/SelectionFixtures.h"
 #include "Balance.h"
-#include "QuenzelWindows.h"
 #include "Faults.h"
 #include "HostLibrary.h"
+#include "QuenzelWindows.h"
+#include "SelectionFixtures.h"
 #include "TestApplication.h"
 
 #include <cstring>

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "Balance.h"
-#include "QuenzelWindows.h"
 #include "Faults.h"
 #include "Handles.h"
 #include "HostLibrary.h"
 #include "ImportPatch.h"
+#include "QuenzelWindows.h"
 #include "TestApplication.h"
 #include "TestPaths.h"
 

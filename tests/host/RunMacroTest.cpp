@@ -4,12 +4,12 @@
 // BSTR or window behind.
 #include <gtest/gtest.h>
 
-#include "../unit/SelectionFixtures.h"
 #include "Balance.h"
-#include "QuenzelWindows.h"
 #include "Faults.h"
 #include "Handles.h"
 #include "HostLibrary.h"
+#include "QuenzelWindows.h"
+#include "SelectionFixtures.h"
 #include "TestApplication.h"
 
 #include <commdlg.h>

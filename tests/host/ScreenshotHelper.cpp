@@ -3,9 +3,9 @@
 //   quenzel_screenshot_helper.exe <folder>
 // For each dialog it writes <folder>\<name>.rect ("left top width height" of
 // what is to be photographed), waits for <folder>\<name>.done, then cancels.
-#include "../unit/SelectionFixtures.h"
-#include "QuenzelWindows.h"
 #include "HostLibrary.h"
+#include "QuenzelWindows.h"
+#include "SelectionFixtures.h"
 
 #include <objbase.h>
 

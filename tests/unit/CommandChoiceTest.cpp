@@ -4,9 +4,9 @@
 
 #include "Balance.h"
 #include "CommandChoice.h"
-#include "QuenzelWindows.h"
 #include "Faults.h"
 #include "ModuleState.h"
+#include "QuenzelWindows.h"
 #include "SelectionFixtures.h"
 #include "resource.h"
 

@@ -3,8 +3,8 @@
 // kinds a test defines.
 #include <gtest/gtest.h>
 
-#include "QuenzelWindows.h"
 #include "ModuleState.h"
+#include "QuenzelWindows.h"
 #include "TestPaths.h"
 #include "resource.h"
 

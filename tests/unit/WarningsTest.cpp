@@ -2,10 +2,10 @@
 // presses its button.
 #include <gtest/gtest.h>
 
-#include "QuenzelWindows.h"
 #include "Faults.h"
 #include "ImportPatch.h"
 #include "ModuleState.h"
+#include "QuenzelWindows.h"
 #include "Warnings.h"
 #include "resource.h"
 
