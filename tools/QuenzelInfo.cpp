@@ -857,6 +857,20 @@ int GuardDialogs(const Options& options, Json& out, const std::string& reference
                 "name one command by its ProgID, or pass --dialogs to let the library show it");
 }
 
+// The one operand of info and resolve, a Unix path made a Windows one, in the
+// JSON as key; usage is the complaint when there is not exactly one. Returns
+// -1 to go on, else the exit status.
+int TakeReference(const Options& options, Json& out, const char* key, const char* usage,
+                  std::string& reference) {
+    if (options.operands.size() != 1)
+        return UsageError(usage);
+    reference = options.operands[0];
+    if (!reference.empty() && reference[0] == '/')
+        reference = WindowsPath(reference);
+    out.Text(key, reference);
+    return GuardDialogs(options, out, reference, QUENZEL_KIND_MACRO_COMMAND);
+}
+
 // --- info ---------------------------------------------------------------------
 
 struct ButtonStyle {
@@ -1142,13 +1156,9 @@ int FinishInformation(const Options& options, const Library& library, Json& out,
 }
 
 int RunInfo(const Options& options, const Library& library, const Engine& engine, Json& out) {
-    if (options.operands.size() != 1)
-        return UsageError("info needs one REFERENCE: a ProgID, {CLSID} or server file");
-    std::string reference = options.operands[0];
-    if (!reference.empty() && reference[0] == '/')
-        reference = WindowsPath(reference);
-    out.Text("reference", reference);
-    int status = GuardDialogs(options, out, reference, QUENZEL_KIND_MACRO_COMMAND);
+    std::string reference;
+    int status = TakeReference(options, out, "reference",
+                               "info needs one REFERENCE: a ProgID, {CLSID} or server file", reference);
     if (status >= 0)
         return status;
     StyleChoice choice;
@@ -1174,13 +1184,9 @@ bool KeyExists(HKEY root, const std::string& path) {
 }
 
 int RunResolve(const Options& options, const Library& library, const Engine& engine, Json& out) {
-    if (options.operands.size() != 1)
-        return UsageError("resolve needs one TEXT: a ProgID, {CLSID} or file name");
-    std::string text = options.operands[0];
-    if (!text.empty() && text[0] == '/')
-        text = WindowsPath(text);
-    out.Text("text", text);
-    const int guarded = GuardDialogs(options, out, text, QUENZEL_KIND_MACRO_COMMAND);
+    std::string text;
+    const int guarded = TakeReference(options, out, "text",
+                                      "resolve needs one TEXT: a ProgID, {CLSID} or file name", text);
     if (guarded >= 0)
         return guarded;
     const std::wstring wide = AnsiToWide(text);
