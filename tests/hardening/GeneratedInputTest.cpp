@@ -147,10 +147,9 @@ TEST_F(Generated, ReferencesToTheLookups) {
             const HRESULT hr = m_library.GetRunMacroInformation(
                 Text(input), nullptr, helpContext.Get(), helpFile.Data(), 2, status.Data(), 1024,
                 tip.Data(), image.Get(), colour.Get());
+            const GdiObject<HANDLE> bitmap(*image);
             EXPECT_TRUE(Documented(Export::GetRunMacroInformation, hr)) << where << HexResult(hr);
             EXPECT_TRUE(helpFile.Terminated() && status.Terminated() && tip.Terminated()) << where;
-            if (*image)
-                DeleteObject(*image);
             EXPECT_EQ(watch.Windows(), std::vector<std::string>{}) << where;
         }
         {
@@ -339,12 +338,11 @@ void ReadInformation(HostLibrary& library, CallWatch& watch, const ValueCase& c)
                  : library.GetRunMacroInformation(nullptr, &clsid, helpContext.Get(),
                                                   helpFile.Data(), 1024, status.Data(), 2,
                                                   tip.Data(), image.Get(), colour.Get());
+        const GdiObject<HANDLE> bitmap(*image);
         EXPECT_TRUE(Documented(Export::GetRunMacroInformation, hr)) << c.where << HexResult(hr);
         EXPECT_TRUE(helpFile.Terminated() && status.Terminated() && tip.Terminated() &&
                     (!more || resource.Terminated()))
             << c.where;
-        if (*image)
-            DeleteObject(*image);
     }
 }
 
