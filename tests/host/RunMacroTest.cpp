@@ -496,10 +496,12 @@ TEST_F(RunMacro, PathsTooLongForAFileHoldNoCommand) {
 TEST_F(RunMacro, RelativeFileNameRegistersNoTypeLibrary) {
     ComPtr<ITypeLib> library;
     ASSERT_EQ(LoadTypeLibEx(Wide(OneCommand()).c_str(), REGKIND_NONE, library.put()), S_OK);
-    TLIBATTR* attr = nullptr;
-    ASSERT_EQ(library->GetLibAttr(&attr), S_OK);
-    const std::string libraryKey = "TypeLib\\" + BracedGuid(attr->guid);
-    library->ReleaseTLibAttr(attr);
+    std::string libraryKey;
+    {
+        LibraryAttributes attr(library.get());
+        ASSERT_EQ(library->GetLibAttr(attr.put()), S_OK);
+        libraryKey = "TypeLib\\" + BracedGuid(attr->guid);
+    }
     library.reset();
     RegDeleteTreeA(HKEY_CLASSES_ROOT, libraryKey.c_str());  // left by an older build
 

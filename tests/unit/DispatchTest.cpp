@@ -474,16 +474,15 @@ TEST_F(DispatchBench, NoResultIsAllowed) {
 }
 
 TEST_F(DispatchBench, GivenResultIsInitialisedBeforeTheCall) {
-    VARIANT result;
+    Variant result;
     // Stale contents of a type that owns nothing, so overwriting them leaks nothing.
-    V_VT(&result) = VT_I4;
-    V_I4(&result) = -1;
-    EXPECT_EQ(InvokeByName(&root, L"Value", DISPATCH_PROPERTYGET, &result, 0, nullptr), S_OK);
+    V_VT(result.get()) = VT_I4;
+    V_I4(result.get()) = -1;
+    EXPECT_EQ(InvokeByName(&root, L"Value", DISPATCH_PROPERTYGET, result.get(), 0, nullptr), S_OK);
     ASSERT_EQ(root.Calls().size(), 1u);
     EXPECT_EQ(root.Calls()[0].resultTypeOnEntry, VT_EMPTY);
-    EXPECT_EQ(V_VT(&result), VT_I4);
-    EXPECT_EQ(V_I4(&result), 42);
-    VariantClear(&result);
+    EXPECT_EQ(V_VT(result.get()), VT_I4);
+    EXPECT_EQ(V_I4(result.get()), 42);
 }
 
 TEST_F(DispatchBench, GivenResultIsInitialisedWhenTheCallFails) {
@@ -501,7 +500,7 @@ TEST_F(DispatchBench, AnyTypeOfResultBelongsToTheCaller) {
     ASSERT_EQ(V_VT(result.get()), VT_DISPATCH);
     EXPECT_EQ(V_DISPATCH(result.get()), static_cast<IDispatch*>(&a));
     EXPECT_EQ(a.Refs(), 2);
-    VariantClear(result.get());
+    result.reset();
     EXPECT_EQ(a.Refs(), 1);
 }
 
