@@ -158,10 +158,10 @@ bool CountCalls(const Scenario& scenario, HMODULE library) {
             totals[side] += call.second;
         }
     for (const auto& name : names) {
-        const long library = calls[0].count(name.first) ? calls[0][name.first] : 0;
-        const long floor = calls[1].count(name.first) ? calls[1][name.first] : 0;
-        std::printf("  %-34s %10ld %10ld%s\n", name.first.c_str(), library, floor,
-                    library != floor ? "   <-" : "");
+        const long byLibrary = calls[0].count(name.first) ? calls[0][name.first] : 0;
+        const long byFloor = calls[1].count(name.first) ? calls[1][name.first] : 0;
+        std::printf("  %-34s %10ld %10ld%s\n", name.first.c_str(), byLibrary, byFloor,
+                    byLibrary != byFloor ? "   <-" : "");
     }
     std::printf("  %-34s %10ld %10ld\n", "all", totals[0], totals[1]);
     return wrong.empty();
