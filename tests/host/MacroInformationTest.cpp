@@ -246,7 +246,7 @@ protected:
 
     // The engine double names the test application while it lives.
     struct Application {
-        explicit Application(TarnholdDouble& engine) : engine(engine), application(engine) {}
+        explicit Application(TarnholdDouble& loaded) : engine(loaded), application(loaded) {}
         void Refresh() {
             const CLSID clsid = GuidFromText(test_application::Clsid);
             engine.Answer(S_OK, &clsid);
@@ -760,9 +760,9 @@ TEST_F(MacroInformation, DamagedTypeLibraryIsOneThatCannotBeLoaded) {
     ASSERT_GT(library.size(), 200u);
     std::string noise(600, '\0');
     unsigned seed = 20261222;
-    for (char& byte : noise) {
+    for (char& value : noise) {
         seed = seed * 1103515245u + 12345u;
-        byte = static_cast<char>(seed >> 16);
+        value = static_cast<char>(seed >> 16);
     }
     const struct {
         const char* label;

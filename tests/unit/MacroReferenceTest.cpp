@@ -96,8 +96,8 @@ TEST_P(Parse, Pieces) {
 }
 
 INSTANTIATE_TEST_SUITE_P(References, Parse, testing::ValuesIn(Rows),
-                         [](const testing::TestParamInfo<Row>& info) {
-                             return "Row" + std::to_string(info.index);
+                         [](const testing::TestParamInfo<Row>& row) {
+                             return "Row" + std::to_string(row.index);
                          });
 
 TEST(Parse, NullTailBufferStillClearsTheCapacity) {

@@ -352,8 +352,8 @@ TEST_P(ProbeObjectDouble, RefusesCallsOutsideTheContract) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, ProbeObjectDouble,
                          testing::Values(ProbeServer::InProcess, ProbeServer::LocalServer),
-                         [](const testing::TestParamInfo<ProbeServer>& info) {
-                             return info.param == ProbeServer::InProcess ? "InProcess"
+                         [](const testing::TestParamInfo<ProbeServer>& row) {
+                             return row.param == ProbeServer::InProcess ? "InProcess"
                                                                          : "LocalServer";
                          });
 
