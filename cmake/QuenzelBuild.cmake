@@ -5,7 +5,7 @@
 # error unless QUENZEL_WARNINGS_AS_ERRORS is switched off.
 add_library(quenzel_warnings INTERFACE)
 target_compile_options(quenzel_warnings INTERFACE
-    $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra>
+    $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra -Wshadow>
     $<$<AND:$<COMPILE_LANGUAGE:C,CXX>,$<BOOL:${QUENZEL_WARNINGS_AS_ERRORS}>>:-Werror>)
 
 # quenzel_resource_module(OUTPUT module SCRIPTS a.rc... [RC_FLAGS flags...] [DEPENDS files...])

@@ -17,9 +17,17 @@
 # Relative file names in the .rc files (BITMAP "images/x.bmp") are taken
 # from the folder of the CMakeLists.txt that calls the function. Everything is
 # linked statically, so the server needs nothing but system DLLs.
-find_program(QUENZEL_MACRO_WIDL i686-w64-mingw32-widl REQUIRED)
-set(QUENZEL_MACRO_WIDL_FLAGS -m32 -t -I/usr/include/wine/wine/windows
-    -L/usr/lib/i386-linux-gnu/wine/i386-windows)
+#
+# widl reads the .idl files it imports from Wine's headers and stdole2.tlb
+# from Wine's 32-bit DLLs; the cache variables below say where (set them on
+# the command line, -DQUENZEL_WINE_INCLUDE_DIR=..., when they lie elsewhere).
+include_guard(GLOBAL)
+find_program(QUENZEL_WIDL i686-w64-mingw32-widl REQUIRED)
+set(QUENZEL_WINE_INCLUDE_DIR /usr/include/wine/wine CACHE PATH
+    "Wine's headers: windows/ (with the .idl files) and msvcrt/")
+set(QUENZEL_WINE_LIBRARY_DIR /usr/lib/i386-linux-gnu/wine/i386-windows CACHE PATH
+    "Wine's 32-bit Windows DLLs and type libraries (stdole2.tlb)")
+set(QUENZEL_WIDL_FLAGS -m32 -t -I${QUENZEL_WINE_INCLUDE_DIR}/windows -L${QUENZEL_WINE_LIBRARY_DIR})
 
 function(quenzel_add_macro_server target)
     cmake_parse_arguments(ARG "" "IDL;DEF;OUTPUT_NAME;FOLDER" "SOURCES;RESOURCES" ${ARGN})
@@ -29,7 +37,7 @@ function(quenzel_add_macro_server target)
     get_filename_component(idl ${ARG_IDL} ABSOLUTE)
     set(tlb ${CMAKE_CURRENT_BINARY_DIR}/${target}.tlb)
     add_custom_command(OUTPUT ${tlb}
-        COMMAND ${QUENZEL_MACRO_WIDL} ${QUENZEL_MACRO_WIDL_FLAGS} -o ${tlb} ${idl}
+        COMMAND ${QUENZEL_WIDL} ${QUENZEL_WIDL_FLAGS} -o ${tlb} ${idl}
         DEPENDS ${idl} VERBATIM)
     set(typelib_rc ${CMAKE_CURRENT_BINARY_DIR}/${target}-typelib.rc)
     # Written only when its text changes, so that configuring again rebuilds nothing.

@@ -60,6 +60,12 @@ struct HeapBlockCloser {
 struct KernelHandleCloser {
     void operator()(HANDLE handle) const { CloseHandle(handle); }
 };
+struct GdiObjectCloser {
+    void operator()(HGDIOBJ object) const { DeleteObject(object); }
+};
+struct ScreenDcCloser {
+    void operator()(HDC dc) const { ReleaseDC(nullptr, dc); }
+};
 
 using RegistryKey = unique_any<HKEY, RegistryKeyCloser>;
 using ModuleHandle = unique_any<HMODULE, ModuleCloser>;
@@ -68,6 +74,13 @@ using TaskMemory = unique_any<T*, TaskMemoryCloser>;
 using Bstr = unique_any<BSTR, BstrCloser>;
 using KernelHandle = unique_any<HANDLE, KernelHandleCloser>;
 using HeapBlock = unique_any<void*, HeapBlockCloser>;
+// A bitmap, brush or other GDI object of the caller's (a bitmap that
+// LoadImage or the library handed out).
+template <class T>
+using GdiObject = unique_any<T, GdiObjectCloser>;
+using Bitmap = GdiObject<HBITMAP>;
+// The screen's device context of GetDC(nullptr).
+using ScreenDc = unique_any<HDC, ScreenDcCloser>;
 
 // A VARIANT that is cleared when it goes.
 class Variant {
@@ -89,6 +102,8 @@ template <class Interface>
 class ComPtr {
 public:
     ComPtr() = default;
+    // Takes over a reference the caller holds (a new object's first one).
+    explicit ComPtr(Interface* adopted) : m_pointer(adopted) {}
     ~ComPtr() { reset(); }
     ComPtr(const ComPtr&) = delete;
     ComPtr& operator=(const ComPtr&) = delete;

@@ -561,10 +561,9 @@ SourceReport FindSource(const std::wstring& file) {
 
 // Why a library that loads yields nothing.
 std::string EmptyReason(ITypeLib* library, DWORD kinds) {
-    TLIBATTR* attr = nullptr;
-    if (SUCCEEDED(library->GetLibAttr(&attr))) {
+    LibraryAttributes attr(library);
+    if (SUCCEEDED(library->GetLibAttr(attr.put()))) {
         const WORD flags = attr->wLibFlags;
-        library->ReleaseTLibAttr(attr);
         if (flags & LIBFLAG_FRESTRICTED)
             return "the type library is flagged restricted: the library lists nothing from it";
         if (flags & LIBFLAG_FHIDDEN)
@@ -574,8 +573,10 @@ std::string EmptyReason(ITypeLib* library, DWORD kinds) {
     const UINT count = library->GetTypeInfoCount();
     for (UINT i = 0; i < count; ++i) {
         ComPtr<ITypeInfo> info;
-        TYPEATTR* type = nullptr;
-        if (FAILED(library->GetTypeInfo(i, info.put())) || FAILED(info->GetTypeAttr(&type)))
+        if (FAILED(library->GetTypeInfo(i, info.put())))
+            continue;
+        TypeAttributes type(info.get());
+        if (FAILED(info->GetTypeAttr(type.put())))
             continue;
         if (type->typekind == TKIND_COCLASS) {
             ++classes;
@@ -584,7 +585,6 @@ std::string EmptyReason(ITypeLib* library, DWORD kinds) {
                 ((flags & TYPEFLAG_FCANCREATE) && !(flags & TYPEFLAG_FHIDDEN)))
                 ++candidates;
         }
-        info->ReleaseTypeAttr(type);
     }
     std::vector<std::string> wanted;
     if (kinds & QUENZEL_KIND_MACRO_COMMAND)
@@ -638,49 +638,71 @@ std::string KindsText(DWORD kinds) {
     return Join(names, ",");
 }
 
-int RunInspect(const Options& options, const Library& library, Json& out) {
-    if (options.operands.size() != 1)
-        return UsageError("inspect needs one FILE, ProgID or {CLSID} (inspect FILE [--kinds ...] [--no-register])");
-    const std::string operand = options.operands[0];
-    std::string path = WindowsPath(operand);
-    std::string className;
-    if (!FileExists(path) && operand.find_first_of("\\/") == std::string::npos) {
-        // A ProgID or {CLSID}: the server file registered for the class.
-        const std::wstring wide = AnsiToWide(operand);
-        CLSID clsid;
-        if (SUCCEEDED(CLSIDFromString(wide.c_str(), &clsid)) ||
-            SUCCEEDED(library.clsidFromProgId(wide.c_str(), &clsid))) {
-            className = operand;
-            out.Text("class", className);
-            char server[260] = {};
-            const HRESULT hr = library.getFileNameGivenProgID(operand.c_str(), server);
-            if (FAILED(hr))
-                return Fail(options, out, hr, "no server file is registered for " + operand,
-                            "CLSID\\{...}\\InprocServer32 or LocalServer32 names it");
-            std::string registered = server;
-            if (registered.size() >= 2 && registered.front() == '"' && registered.back() == '"')
-                registered = registered.substr(1, registered.size() - 2);
-            path = WindowsPath(registered);
-        }
-    }
-    out.Text("file", path).Number("kindMask", options.kinds).Bool("allowRegister", !options.noRegister);
+// What inspect found out about one server file.
+struct Inspection {
+    std::string path;       // the server file, as Windows names it
+    std::string className;  // the ProgID or {CLSID} it was found by, if any
+    HRESULT hr = S_OK;
+    int pending = 0;
+    std::vector<CatalogEntry> entries;
+    SourceReport source;
+    std::string reason;  // why no class is listed, when that is known
+};
+
+// The server file the operand names: the file itself, or the server
+// registered for a ProgID or {CLSID}. Returns -1 to go on, else the exit status.
+int FindServerFile(const Options& options, const Library& library, Json& out,
+                   Inspection& inspection) {
+    const std::string& operand = options.operands[0];
+    inspection.path = WindowsPath(operand);
+    if (FileExists(inspection.path) || operand.find_first_of("\\/") != std::string::npos)
+        return -1;
+    const std::wstring wide = AnsiToWide(operand);
+    CLSID clsid;
+    if (FAILED(CLSIDFromString(wide.c_str(), &clsid)) &&
+        FAILED(library.clsidFromProgId(wide.c_str(), &clsid)))
+        return -1;
+    inspection.className = operand;
+    out.Text("class", inspection.className);
+    char server[260] = {};
+    const HRESULT hr = library.getFileNameGivenProgID(operand.c_str(), server);
+    if (FAILED(hr))
+        return Fail(options, out, hr, "no server file is registered for " + operand,
+                    "CLSID\\{...}\\InprocServer32 or LocalServer32 names it");
+    std::string registered = server;
+    if (registered.size() >= 2 && registered.front() == '"' && registered.back() == '"')
+        registered = registered.substr(1, registered.size() - 2);
+    inspection.path = WindowsPath(registered);
+    return -1;
+}
+
+// A file that is not there, or whose name is too long to be a server file.
+// Returns -1 to go on, else the exit status.
+int CheckServerFile(const Options& options, Json& out, const Inspection& inspection) {
+    const std::string& operand = options.operands[0];
+    const std::string& path = inspection.path;
     if (!FileExists(path)) {
         std::string what = "no such file " + path;
-        if (!className.empty())
-            what += " (the server of " + className + ")";
+        if (!inspection.className.empty())
+            what += " (the server of " + inspection.className + ")";
         else if (operand.find_first_of("\\/") == std::string::npos)
             what += ", and " + operand + " is no registered ProgID or {CLSID}";
         return Fail(options, out, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), what);
     }
-    const std::wstring file = AnsiToWide(path);
-    if (file.size() >= MAX_PATH)
+    const size_t length = AnsiToWide(path).size();
+    if (length >= MAX_PATH)
         return Fail(options, out, HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE),
-                    path + " is " + std::to_string(file.size()) + " characters long",
+                    path + " is " + std::to_string(length) + " characters long",
                     "a name of 260 characters or more is never a server file");
+    return -1;
+}
 
-    int pending = 0;
-    std::vector<CatalogEntry> entries;
-    const HRESULT hr = Inspect(file, options.kinds, !options.noRegister, pending, entries);
+// The catalog of the file, each class with the kinds it matched, and where
+// its classes came from.
+void InspectServerFile(const Options& options, Inspection& inspection) {
+    const std::wstring file = AnsiToWide(inspection.path);
+    std::vector<CatalogEntry>& entries = inspection.entries;
+    inspection.hr = Inspect(file, options.kinds, !options.noRegister, inspection.pending, entries);
     // Which kinds each class matched: the catalog does not say, so each kind
     // asked for is inspected once more on its own, without registering.
     for (DWORD kind : {QUENZEL_KIND_MACRO_COMMAND, QUENZEL_KIND_ADD_IN, QUENZEL_KIND_STARTUP_DLL}) {
@@ -694,17 +716,21 @@ int RunInspect(const Options& options, const Library& library, Json& out) {
                 if (IsEqualGUID(entry.clsid, other.clsid))
                     entry.kinds.push_back(KindsText(kind));
     }
-    SourceReport source = FindSource(file);
-    std::string reason = SUCCEEDED(hr) ? source.reason : "";
-    if (entries.empty() && SUCCEEDED(hr) && reason.empty() && source.library)
-        reason = EmptyReason(source.library.get(), options.kinds);
-    if (entries.empty() && SUCCEEDED(hr) && reason.empty() && source.source == "probeObject")
+    inspection.source = FindSource(file);
+    const bool ok = SUCCEEDED(inspection.hr);
+    std::string& reason = inspection.reason;
+    reason = ok ? inspection.source.reason : "";
+    if (entries.empty() && ok && reason.empty() && inspection.source.library)
+        reason = EmptyReason(inspection.source.library.get(), options.kinds);
+    if (entries.empty() && ok && reason.empty() && inspection.source.source == "probeObject")
         reason = "the probe object named no class of the kinds asked for";
+}
 
-    out.Text("source", source.source).Text("typeLibrary", source.typeLibrary);
-    out.Result("result", hr).Bool("pending", pending != 0);
+void AddInspection(Json& out, const Inspection& inspection) {
+    out.Text("source", inspection.source.source).Text("typeLibrary", inspection.source.typeLibrary);
+    out.Result("result", inspection.hr).Bool("pending", inspection.pending != 0);
     std::vector<Json> classes;
-    for (const auto& entry : entries) {
+    for (const auto& entry : inspection.entries) {
         Json item;
         item.Text("progId", entry.progId)
             .Text("clsid", BracedGuid(entry.clsid))
@@ -715,40 +741,50 @@ int RunInspect(const Options& options, const Library& library, Json& out) {
         classes.push_back(item);
     }
     out.ObjectList("classes", classes);
-    if (entries.empty() && !reason.empty())
-        out.Text("reason", reason);
+    if (inspection.entries.empty() && !inspection.reason.empty())
+        out.Text("reason", inspection.reason);
     else
         out.Null("reason");
+}
 
-    if (!options.json) {
-        if (!className.empty())
-            Line("class", className + " (its server file, from the registry)");
-        Line("file", path);
-        Line("source", source.source.empty() ? "none" : source.text);
-        char mask[64];
-        snprintf(mask, sizeof mask, "%s (KindMask 0x%lX)%s", KindsText(options.kinds).c_str(),
-                 static_cast<unsigned long>(options.kinds),
-                 options.noRegister ? ", no self-registration" : "");
-        Line("kinds", mask);
-        Line("result", DescribeResult(hr) + (pending ? ", registration still running" : ""));
-        Line("classes", std::to_string(entries.size()));
-        if (!entries.empty()) {
-            size_t width = 6;
-            for (const auto& entry : entries)
-                width = std::max(width, entry.progId.empty() ? 16 : entry.progId.size());
-            printf("  %-3s %-*s %-38s %-15s %s\n", "#", static_cast<int>(width), "ProgID", "CLSID",
-                   "kinds", "flags");
-            int index = 0;
-            for (const auto& entry : entries)
-                printf("  %-3d %-*s %-38s %-15s %s\n", ++index, static_cast<int>(width),
-                       entry.progId.empty() ? "(not registered)" : entry.progId.c_str(),
-                       BracedGuid(entry.clsid).c_str(), Join(entry.kinds, ",").c_str(),
-                       DescribeFlags(entry.flags, CommandFlagNames(entry.flags), 3).c_str());
-        } else if (!reason.empty()) {
-            Line("why", reason);
-        }
-    }
-    if (pending)
+void PrintClassTable(const std::vector<CatalogEntry>& entries) {
+    size_t width = 6;
+    for (const auto& entry : entries)
+        width = std::max(width, entry.progId.empty() ? 16 : entry.progId.size());
+    printf("  %-3s %-*s %-38s %-15s %s\n", "#", static_cast<int>(width), "ProgID", "CLSID",
+           "kinds", "flags");
+    int index = 0;
+    for (const auto& entry : entries)
+        printf("  %-3d %-*s %-38s %-15s %s\n", ++index, static_cast<int>(width),
+               entry.progId.empty() ? "(not registered)" : entry.progId.c_str(),
+               BracedGuid(entry.clsid).c_str(), Join(entry.kinds, ",").c_str(),
+               DescribeFlags(entry.flags, CommandFlagNames(entry.flags), 3).c_str());
+}
+
+void PrintInspection(const Options& options, const Inspection& inspection) {
+    if (!inspection.className.empty())
+        Line("class", inspection.className + " (its server file, from the registry)");
+    Line("file", inspection.path);
+    Line("source", inspection.source.source.empty() ? "none" : inspection.source.text);
+    char mask[64];
+    snprintf(mask, sizeof mask, "%s (KindMask 0x%lX)%s", KindsText(options.kinds).c_str(),
+             static_cast<unsigned long>(options.kinds),
+             options.noRegister ? ", no self-registration" : "");
+    Line("kinds", mask);
+    Line("result",
+         DescribeResult(inspection.hr) + (inspection.pending ? ", registration still running" : ""));
+    Line("classes", std::to_string(inspection.entries.size()));
+    if (!inspection.entries.empty())
+        PrintClassTable(inspection.entries);
+    else if (!inspection.reason.empty())
+        Line("why", inspection.reason);
+}
+
+// The exit status: a registration still running or a failed inspection
+// fails, with what to do about it.
+int FinishInspection(const Options& options, Json& out, const Inspection& inspection) {
+    const HRESULT hr = inspection.hr;
+    if (inspection.pending)
         return Fail(options, out, hr, "the server's registration process was still running after 10 s",
                     "the entries found before it are listed; run inspect again when it has finished");
     if (FAILED(hr)) {
@@ -762,6 +798,26 @@ int RunInspect(const Options& options, const Library& library, Json& out) {
         return Fail(options, out, hr, "the inspection failed", hint);
     }
     return Finish(options, out, nullptr, ExitOk);
+}
+
+int RunInspect(const Options& options, const Library& library, Json& out) {
+    if (options.operands.size() != 1)
+        return UsageError("inspect needs one FILE, ProgID or {CLSID} (inspect FILE [--kinds ...] [--no-register])");
+    Inspection inspection;
+    int status = FindServerFile(options, library, out, inspection);
+    if (status >= 0)
+        return status;
+    out.Text("file", inspection.path)
+        .Number("kindMask", options.kinds)
+        .Bool("allowRegister", !options.noRegister);
+    status = CheckServerFile(options, out, inspection);
+    if (status >= 0)
+        return status;
+    InspectServerFile(options, inspection);
+    AddInspection(out, inspection);
+    if (!options.json)
+        PrintInspection(options, inspection);
+    return FinishInspection(options, out, inspection);
 }
 
 // The target of a reference, as the library cuts it: the quoted text, or
@@ -819,6 +875,20 @@ int GuardDialogs(const Options& options, Json& out, const std::string& reference
                 "name one command by its ProgID, or pass --dialogs to let the library show it");
 }
 
+// The one operand of info and resolve, a Unix path made a Windows one, in the
+// JSON as key; usage is the complaint when there is not exactly one. Returns
+// -1 to go on, else the exit status.
+int TakeReference(const Options& options, Json& out, const char* key, const char* usage,
+                  std::string& reference) {
+    if (options.operands.size() != 1)
+        return UsageError(usage);
+    reference = options.operands[0];
+    if (!reference.empty() && reference[0] == '/')
+        reference = WindowsPath(reference);
+    out.Text(key, reference);
+    return GuardDialogs(options, out, reference, QUENZEL_KIND_MACRO_COMMAND);
+}
+
 // --- info ---------------------------------------------------------------------
 
 struct ButtonStyle {
@@ -868,10 +938,9 @@ bool SaveBitmap(HBITMAP bitmap, const std::string& path, std::string& error) {
     header.biCompression = BI_RGB;
     const DWORD row = (static_cast<DWORD>(shape.bmWidth) * 3 + 3) & ~3u;
     std::vector<BYTE> bits(row * shape.bmHeight);
-    HDC screen = GetDC(nullptr);
-    const int lines = GetDIBits(screen, bitmap, 0, shape.bmHeight, bits.data(),
-                                reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
+    const int lines = GetDIBits(ScreenDc(GetDC(nullptr)).get(), bitmap, 0, shape.bmHeight,
+                                bits.data(), reinterpret_cast<BITMAPINFO*>(&header),
+                                DIB_RGB_COLORS);
     if (lines != shape.bmHeight) {
         error = "GetDIBits failed";
         return false;
@@ -909,115 +978,136 @@ std::string ColourText(LONG colour) {
     return text;
 }
 
-int RunInfo(const Options& options, const Library& library, const Engine& engine, Json& out) {
-    if (options.operands.size() != 1)
-        return UsageError("info needs one REFERENCE: a ProgID, {CLSID} or server file");
-    std::string reference = options.operands[0];
-    if (!reference.empty() && reference[0] == '/')
-        reference = WindowsPath(reference);
-    out.Text("reference", reference);
-    const int guarded = GuardDialogs(options, out, reference, QUENZEL_KIND_MACRO_COMMAND);
-    if (guarded >= 0)
-        return guarded;
-
+// The button styles --buttons asks for (else the one control.dll answers
+// now), and the folder of the control.dll stand-in that answers them.
+struct StyleChoice {
     std::vector<const ButtonStyle*> styles;
-    const std::string variants = ProgramFolder() + "control-variants\\both";
-    const bool chooseStyle = !options.buttons.empty();
-    if (chooseStyle) {
-        for (const auto& style : Styles)
-            if (options.buttons == "all" || options.buttons == style.name)
-                styles.push_back(&style);
-        if (styles.empty())
-            return UsageError("--buttons needs SM, SC, LM, LC or all");
-        if (!FileExists(variants + "\\control.dll"))
-            return Fail(options, out, HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND),
-                        "--buttons needs " + variants + "\\control.dll",
-                        "the project's control.dll stand-in: tools/quenzel.sh run builds it");
-    } else {
-        styles.push_back(&CurrentStyle());
-    }
-    std::string folder;
-    if (!options.saveImages.empty()) {
-        folder = WindowsPath(options.saveImages);
-        CreateDirectoryA(folder.c_str(), nullptr);
-        if (!(GetFileAttributesA(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY) ||
-            GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
-            return Fail(options, out, HRESULT_FROM_WIN32(GetLastError()),
-                        "cannot make the folder " + folder);
-        out.Text("imageFolder", folder);
-    }
+    std::string variants = ProgramFolder() + "control-variants\\both";
+    bool chosen = false;  // by --buttons
+};
 
-    // The colour that GetRunMacroInformation returns tells "no colour" (-1)
-    // from black, where GetMoreMacroInformation returns 0 for both.
-    LONG runColour = -1;
-    const HRESULT runHr = library.getRunMacroInformation(reference.c_str(), nullptr, nullptr, nullptr,
-                                                         0, nullptr, 0, nullptr, nullptr, &runColour);
-    (void)runHr;
+// Returns -1 to go on, else the exit status.
+int ChooseStyles(const Options& options, Json& out, StyleChoice& choice) {
+    choice.chosen = !options.buttons.empty();
+    if (!choice.chosen) {
+        choice.styles.push_back(&CurrentStyle());
+        return -1;
+    }
+    for (const auto& style : Styles)
+        if (options.buttons == "all" || options.buttons == style.name)
+            choice.styles.push_back(&style);
+    if (choice.styles.empty())
+        return UsageError("--buttons needs SM, SC, LM, LC or all");
+    if (!FileExists(choice.variants + "\\control.dll"))
+        return Fail(options, out, HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND),
+                    "--buttons needs " + choice.variants + "\\control.dll",
+                    "the project's control.dll stand-in: tools/quenzel.sh run builds it");
+    return -1;
+}
 
+// The folder of --save-images, made if need be ("" without the option).
+// Returns -1 to go on, else the exit status.
+int MakeImageFolder(const Options& options, Json& out, std::string& folder) {
+    if (options.saveImages.empty())
+        return -1;
+    folder = WindowsPath(options.saveImages);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    if (!(GetFileAttributesA(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY) ||
+        GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return Fail(options, out, HRESULT_FROM_WIN32(GetLastError()),
+                    "cannot make the folder " + folder);
+    out.Text("imageFolder", folder);
+    return -1;
+}
+
+// What the information exports say about one reference: the result and
+// sources of the first style asked, texts and numbers of the last, the
+// image of each.
+struct Information {
+    LONG runColour = -1;  // GetRunMacroInformation's, which tells "no colour" from black
     HRESULT hr = S_OK;
     DWORD helpContext = 0, sources = 0;
     LONG colour = 0;
     char helpFile[260] = {}, status[1024] = {}, tip[1024] = {}, resourceName[1024] = {};
     std::vector<Json> images;
     std::vector<std::string> imageLines;
+};
+
+// The image of one style, described and saved into folder when one is given.
+void DescribeImage(const Engine& engine, const std::string& reference, const ButtonStyle& style,
+                   DWORD styleSources, HBITMAP bitmap, const std::string& folder,
+                   Information& information) {
+    Json item;
+    item.Text("style", style.name);
+    std::string line = std::string(style.name) + " (" + style.text + "): ";
+    BITMAP shape = {};
+    if (bitmap && GetObjectA(bitmap, sizeof shape, &shape)) {
+        item.Number("width", shape.bmWidth).Number("height", shape.bmHeight);
+        item.TextList("sourceNames", SourceFlagNames(styleSources & 0xC60));
+        line += std::to_string(shape.bmWidth) + "x" + std::to_string(shape.bmHeight) + " from " +
+                Join(SourceFlagNames(styleSources & 0xC60), " ");
+        if (!folder.empty()) {
+            const std::string saved =
+                folder + "\\" + FileNamePart(reference) + "-" + style.name + ".bmp";
+            std::string error;
+            if (SaveBitmap(bitmap, saved, error)) {
+                item.Text("saved", saved);
+                line += ", saved " + saved;
+            } else {
+                item.Null("saved");
+                line += ", not saved: " + error;
+            }
+        }
+    } else {
+        item.Null("width").Null("height");
+        line += engine.module ? "none" : "none (no tarnhold.dll: the host engine loads images)";
+    }
+    information.images.push_back(item);
+    information.imageLines.push_back(line);
+}
+
+Information ReadInformation(const Library& library, const Engine& engine,
+                            const std::string& reference, const StyleChoice& choice,
+                            const std::string& folder) {
+    Information i;
+    // GetMoreMacroInformation returns 0 for both "no colour" and black.
+    library.getRunMacroInformation(reference.c_str(), nullptr, nullptr, nullptr, 0, nullptr, 0,
+                                   nullptr, nullptr, &i.runColour);
     bool first = true;
-    for (const ButtonStyle* style : styles) {
-        if (chooseStyle) {
-            SetDllDirectoryA(variants.c_str());
+    for (const ButtonStyle* style : choice.styles) {
+        if (choice.chosen) {
+            SetDllDirectoryA(choice.variants.c_str());
             SetEnvironmentVariableA("QUENZEL_LARGE_BUTTONS", style->large ? "1" : "0");
             SetEnvironmentVariableA("QUENZEL_COLOR_BUTTONS", style->colour ? "1" : "0");
         }
         HANDLE image = nullptr;
         DWORD styleSources = 0;
         const HRESULT styleHr = library.getMoreMacroInformation(
-            reference.c_str(), nullptr, &helpContext, helpFile, sizeof status, status, sizeof tip,
-            tip, sizeof resourceName, resourceName, &styleSources, &image, &colour);
-        if (chooseStyle)
+            reference.c_str(), nullptr, &i.helpContext, i.helpFile, sizeof i.status, i.status,
+            sizeof i.tip, i.tip, sizeof i.resourceName, i.resourceName, &styleSources, &image,
+            &i.colour);
+        if (choice.chosen)
             SetDllDirectoryA(nullptr);
         if (first) {
-            hr = styleHr;
-            sources = styleSources;
+            i.hr = styleHr;
+            i.sources = styleSources;
             first = false;
         }
-        // The image belongs to the caller, who deletes it.
-        HBITMAP bitmap = static_cast<HBITMAP>(image);
-        Json item;
-        item.Text("style", style->name);
-        std::string line = std::string(style->name) + " (" + style->text + "): ";
-        BITMAP shape = {};
-        if (bitmap && GetObjectA(bitmap, sizeof shape, &shape)) {
-            item.Number("width", shape.bmWidth).Number("height", shape.bmHeight);
-            item.TextList("sourceNames", SourceFlagNames(styleSources & 0xC60));
-            line += std::to_string(shape.bmWidth) + "x" + std::to_string(shape.bmHeight) + " from " +
-                    Join(SourceFlagNames(styleSources & 0xC60), " ");
-            if (!folder.empty()) {
-                const std::string saved =
-                    folder + "\\" + FileNamePart(reference) + "-" + style->name + ".bmp";
-                std::string error;
-                if (SaveBitmap(bitmap, saved, error)) {
-                    item.Text("saved", saved);
-                    line += ", saved " + saved;
-                } else {
-                    item.Null("saved");
-                    line += ", not saved: " + error;
-                }
-            }
-        } else {
-            item.Null("width").Null("height");
-            line += engine.module ? "none" : "none (no tarnhold.dll: the host engine loads images)";
-        }
-        if (bitmap)
-            DeleteObject(bitmap);
-        images.push_back(item);
-        imageLines.push_back(line);
+        // The image belongs to the caller.
+        const Bitmap bitmap(static_cast<HBITMAP>(image));
+        DescribeImage(engine, reference, *style, styleSources, bitmap.get(), folder, i);
     }
+    return i;
+}
 
-    out.Result("result", hr)
-        .Text("status", status)
-        .Text("tooltip", tip)
-        .Number("helpContext", helpContext)
-        .Text("helpFile", helpFile)
-        .Text("resourceFile", resourceName);
+void AddInformation(Json& out, const Information& information) {
+    out.Result("result", information.hr)
+        .Text("status", information.status)
+        .Text("tooltip", information.tip)
+        .Number("helpContext", information.helpContext)
+        .Text("helpFile", information.helpFile)
+        .Text("resourceFile", information.resourceName);
+    const LONG runColour = information.runColour;
     if (runColour == -1) {
         out.Null("colour");
     } else {
@@ -1028,33 +1118,45 @@ int RunInfo(const Options& options, const Library& library, const Engine& engine
             .Text("colorref", HexResult(runColour).replace(2, 2, ""));
         out.Object("colour", value);
     }
-    out.Number("moreColour", colour)
+    const DWORD sources = information.sources;
+    out.Number("moreColour", information.colour)
         .Number("sources", sources)
         .Text("sourcesHex", DescribeFlags(sources, {}, 3))
         .TextList("sourceNames", SourceFlagNames(sources))
-        .ObjectList("images", images);
+        .ObjectList("images", information.images);
+}
 
-    if (!options.json) {
-        Line("reference", reference);
-        PrintApplication(engine);
-        Line("result", DescribeResult(hr));
-        const bool statusOwn = sources & (QUENZEL_SOURCE_STATUS_FROM_RESOURCE |
-                                          QUENZEL_SOURCE_STATUS_FROM_SERVER |
-                                          QUENZEL_SOURCE_STATUS_FROM_TYPE_LIBRARY);
-        const bool tipOwn = sources & (QUENZEL_SOURCE_TOOLTIP_FROM_RESOURCE |
-                                       QUENZEL_SOURCE_TOOLTIP_FROM_SERVER |
-                                       QUENZEL_SOURCE_TOOLTIP_FROM_TYPE_LIBRARY);
-        Line("status text", std::string("\"") + status + "\"" + (statusOwn ? "" : " (default)"));
-        Line("tooltip", std::string("\"") + tip + "\"" + (tipOwn ? "" : " (default)"));
-        Line("help", "context " + std::to_string(helpContext) + ", file \"" + helpFile + "\"");
-        Line("resource file", resourceName[0] ? resourceName : "(none)");
-        Line("colour", runColour == -1 ? "none (GetRunMacroInformation -1, GetMoreMacroInformation " +
-                                             std::to_string(colour) + ")"
-                                       : ColourText(runColour));
-        Line("sources", DescribeFlags(sources, SourceFlagNames(sources), 3));
-        for (size_t i = 0; i < imageLines.size(); ++i)
-            Line(i == 0 ? "image" : "", imageLines[i]);
-    }
+void PrintInformation(const std::string& reference, const Engine& engine,
+                      const Information& information) {
+    const DWORD sources = information.sources;
+    Line("reference", reference);
+    PrintApplication(engine);
+    Line("result", DescribeResult(information.hr));
+    const bool statusOwn = sources & (QUENZEL_SOURCE_STATUS_FROM_RESOURCE |
+                                      QUENZEL_SOURCE_STATUS_FROM_SERVER |
+                                      QUENZEL_SOURCE_STATUS_FROM_TYPE_LIBRARY);
+    const bool tipOwn = sources & (QUENZEL_SOURCE_TOOLTIP_FROM_RESOURCE |
+                                   QUENZEL_SOURCE_TOOLTIP_FROM_SERVER |
+                                   QUENZEL_SOURCE_TOOLTIP_FROM_TYPE_LIBRARY);
+    Line("status text",
+         std::string("\"") + information.status + "\"" + (statusOwn ? "" : " (default)"));
+    Line("tooltip", std::string("\"") + information.tip + "\"" + (tipOwn ? "" : " (default)"));
+    Line("help", "context " + std::to_string(information.helpContext) + ", file \"" +
+                     information.helpFile + "\"");
+    Line("resource file", information.resourceName[0] ? information.resourceName : "(none)");
+    Line("colour", information.runColour == -1
+                       ? "none (GetRunMacroInformation -1, GetMoreMacroInformation " +
+                             std::to_string(information.colour) + ")"
+                       : ColourText(information.runColour));
+    Line("sources", DescribeFlags(sources, SourceFlagNames(sources), 3));
+    for (size_t i = 0; i < information.imageLines.size(); ++i)
+        Line(i == 0 ? "image" : "", information.imageLines[i]);
+}
+
+// The exit status: a reference that names nothing, or a failed call, fails
+// with what to do about it.
+int FinishInformation(const Options& options, const Library& library, Json& out,
+                      const std::string& reference, HRESULT hr) {
     const std::string target = ReferenceTarget(reference);
     if (SUCCEEDED(hr) && !target.empty() && !NamesSomething(library, target))
         return Fail(options, out, S_OK,
@@ -1071,6 +1173,27 @@ int RunInfo(const Options& options, const Library& library, const Engine& engine
     return Finish(options, out, nullptr, ExitOk);
 }
 
+int RunInfo(const Options& options, const Library& library, const Engine& engine, Json& out) {
+    std::string reference;
+    int status = TakeReference(options, out, "reference",
+                               "info needs one REFERENCE: a ProgID, {CLSID} or server file", reference);
+    if (status >= 0)
+        return status;
+    StyleChoice choice;
+    status = ChooseStyles(options, out, choice);
+    if (status >= 0)
+        return status;
+    std::string folder;
+    status = MakeImageFolder(options, out, folder);
+    if (status >= 0)
+        return status;
+    const Information information = ReadInformation(library, engine, reference, choice, folder);
+    AddInformation(out, information);
+    if (!options.json)
+        PrintInformation(reference, engine, information);
+    return FinishInformation(options, library, out, reference, information.hr);
+}
+
 // --- resolve -------------------------------------------------------------------
 
 bool KeyExists(HKEY root, const std::string& path) {
@@ -1079,13 +1202,9 @@ bool KeyExists(HKEY root, const std::string& path) {
 }
 
 int RunResolve(const Options& options, const Library& library, const Engine& engine, Json& out) {
-    if (options.operands.size() != 1)
-        return UsageError("resolve needs one TEXT: a ProgID, {CLSID} or file name");
-    std::string text = options.operands[0];
-    if (!text.empty() && text[0] == '/')
-        text = WindowsPath(text);
-    out.Text("text", text);
-    const int guarded = GuardDialogs(options, out, text, QUENZEL_KIND_MACRO_COMMAND);
+    std::string text;
+    const int guarded = TakeReference(options, out, "text",
+                                      "resolve needs one TEXT: a ProgID, {CLSID} or file name", text);
     if (guarded >= 0)
         return guarded;
     const std::wstring wide = AnsiToWide(text);

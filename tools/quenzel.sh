@@ -40,9 +40,8 @@ build_targets() {
     fi
 }
 
-
 inspector() {
-    "$here/tests/bench/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-info.exe" "$@"
+    "$here/tools/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-info.exe" "$@"
 }
 
 # The main job: what the library makes of the sample macro.
@@ -85,7 +84,7 @@ run)
     # engine and control stand-ins that load its images.
     build_targets quenzel quenzel_drx quenzel-info quenzel_sample tarnhold_double control_double_both >&2
     if [ "$#" -gt 0 ]; then
-        exec "$here/tests/bench/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-info.exe" "$@"
+        exec "$here/tools/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-info.exe" "$@"
     fi
     show_sample
     ;;
@@ -95,7 +94,7 @@ test)
     build_targets
     cd "$build"
     # One display and one warm Wine session for every test case.
-    exec "$here/tests/bench/wine-session.sh" "$build/wineprefix" ctest --output-on-failure
+    exec "$here/tools/wine-session.sh" "$build/wineprefix" ctest --output-on-failure
     ;;
 install)
     [ "$#" -eq 1 ] || usage
@@ -115,7 +114,7 @@ bench)
     "$here/tools/setup.sh"
     configure
     build_targets
-    exec "$here/tests/bench/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-benchmark.exe" "$@"
+    exec "$here/tools/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-benchmark.exe" "$@"
     ;;
 -h | --help)
     sed -n '2,19s/^# \{0,1\}//p' "$0"

@@ -31,7 +31,7 @@ while [ ! -s "$display_file" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); d
 [ -s "$display_file" ] || { echo "screenshots: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$display_file")"
 
-"$here/tests/bench/wine-run.sh" --prefix "$build/wineprefix" "$helper" "Z:$(echo "$out" | tr / '\\')" &
+"$here/tools/wine-run.sh" --prefix "$build/wineprefix" "$helper" "Z:$(echo "$out" | tr / '\\')" &
 helper_pid=$!
 
 for name in dialog-101 open-file; do

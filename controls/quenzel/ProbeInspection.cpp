@@ -16,7 +16,7 @@ constexpr unsigned MaxAnswers = 12;
 // Answers of one question. The array goes to Invoke as it is, so element 0 is
 // the last declared parameter; only VARIANT_TRUE counts as yes.
 struct Answers {
-    explicit Answers(unsigned count) : count(count) {
+    explicit Answers(unsigned questions) : count(questions) {
         for (unsigned i = 0; i < count; ++i) {
             args[i].vt = VT_BYREF | VT_BOOL;
             args[i].pboolVal = &values[i];

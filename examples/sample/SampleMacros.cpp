@@ -9,7 +9,10 @@
 //
 // The classes and their ProgIDs come from the embedded type library, so a
 // new command is a new coclass in the .idl and a record in the .rc; nothing
-// here changes.
+// here changes. What the code acquires is held by the owners of
+// SampleOwners.h, so every path gives it back.
+#include "SampleOwners.h"
+
 #include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
@@ -40,36 +43,31 @@ struct ClassInfo {
 // Calls visit for every coclass of the type library.
 template <class Visit>
 HRESULT ForEachClass(Visit visit) {
-    ITypeLib* library = nullptr;
-    HRESULT hr = LoadOwnTypeLib(&library);
+    ComRef<ITypeLib> library;
+    HRESULT hr = LoadOwnTypeLib(library.Put());
     if (FAILED(hr))
         return hr;
-    BSTR libraryName = nullptr;
-    library->GetDocumentation(MEMBERID_NIL, &libraryName, nullptr, nullptr, nullptr);
+    TextOwner libraryName;
+    library->GetDocumentation(MEMBERID_NIL, libraryName.Put(), nullptr, nullptr, nullptr);
     const UINT count = library->GetTypeInfoCount();
     for (UINT i = 0; i < count && SUCCEEDED(hr); ++i) {
         TYPEKIND kind;
         if (FAILED(library->GetTypeInfoType(i, &kind)) || kind != TKIND_COCLASS)
             continue;
-        ITypeInfo* info = nullptr;
-        if (FAILED(library->GetTypeInfo(i, &info)))
+        ComRef<ITypeInfo> info;
+        if (FAILED(library->GetTypeInfo(i, info.Put())))
             continue;
-        TYPEATTR* attr = nullptr;
-        BSTR name = nullptr, description = nullptr;
-        if (SUCCEEDED(info->GetTypeAttr(&attr)) &&
-            SUCCEEDED(info->GetDocumentation(MEMBERID_NIL, &name, &description, nullptr, nullptr))) {
-            ClassInfo entry{attr->guid, std::wstring(libraryName ? libraryName : L"") + L"." + name,
-                            description ? description : L""};
+        TypeAttrOwner attr(info.Get());
+        TextOwner name, description;
+        if (SUCCEEDED(info->GetTypeAttr(attr.Put())) &&
+            SUCCEEDED(info->GetDocumentation(MEMBERID_NIL, name.Put(), description.Put(), nullptr,
+                                             nullptr))) {
+            ClassInfo entry{attr->guid,
+                            std::wstring(libraryName ? libraryName.Get() : L"") + L"." + name.Get(),
+                            description ? description.Get() : L""};
             hr = visit(entry);
         }
-        SysFreeString(name);
-        SysFreeString(description);
-        if (attr)
-            info->ReleaseTypeAttr(attr);
-        info->Release();
     }
-    SysFreeString(libraryName);
-    library->Release();
     return hr;
 }
 
@@ -80,14 +78,13 @@ std::wstring BracedClsid(const CLSID& clsid) {
 }
 
 HRESULT SetKeyValue(const std::wstring& path, const wchar_t* valueName, const std::wstring& value) {
-    HKEY key = nullptr;
+    KeyOwner key;
     LONG e = RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                             nullptr, &key, nullptr);
-    if (e == ERROR_SUCCESS) {
-        e = RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                             nullptr, key.Put(), nullptr);
+    if (e == ERROR_SUCCESS)
+        e = RegSetValueExW(key.Get(), valueName, 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(value.c_str()),
                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
-    }
     return e == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(e);
 }
 
@@ -133,7 +130,7 @@ bool PropertyValue(const wchar_t* member, VARIANT* result) {
 class MacroObject final : public IDispatch {
 public:
     explicit MacroObject(ITypeInfo* info) : m_info(info) {
-        m_info->AddRef();
+        info->AddRef();  // the object's own reference, which m_info gives back
         InterlockedIncrement(&g_objects);
     }
 
@@ -164,48 +161,40 @@ public:
         if (index != 0)
             return DISP_E_BADINDEX;
         m_info->AddRef();
-        *info = m_info;
+        *info = m_info.Get();
         return S_OK;
     }
     STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-        return DispGetIDsOfNames(m_info, names, count, ids);
+        return DispGetIDsOfNames(m_info.Get(), names, count, ids);
     }
     STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result,
                         EXCEPINFO*, UINT*) override {
-        BSTR name = nullptr;
+        TextOwner name;
         UINT found = 0;
-        if (FAILED(m_info->GetNames(id, &name, 1, &found)) || found == 0)
+        if (FAILED(m_info->GetNames(id, name.Put(), 1, &found)) || found == 0)
             return DISP_E_MEMBERNOTFOUND;
-        HRESULT hr = S_OK;
         if (flags & DISPATCH_PROPERTYGET) {
-            VARIANT value;
-            VariantInit(&value);
-            if (!PropertyValue(name, &value))
-                hr = DISP_E_MEMBERNOTFOUND;
-            else if (result)
-                *result = value;
-            else
-                VariantClear(&value);
+            VariantOwner value;
+            if (!PropertyValue(name.Get(), value.Get()))
+                return DISP_E_MEMBERNOTFOUND;
+            if (result)
+                *result = value.Detach();  // the caller clears it
         }
         // Command_Initialize, Dialog, Install, UnInstall: the host's work
         // would start here.
-        SysFreeString(name);
-        return hr;
+        return S_OK;
     }
 
 private:
-    ~MacroObject() {
-        m_info->Release();
-        InterlockedDecrement(&g_objects);
-    }
-    ITypeInfo* m_info;
+    ~MacroObject() { InterlockedDecrement(&g_objects); }
+    ComRef<ITypeInfo> m_info;
     LONG m_references = 1;
 };
 
 class ClassFactory final : public IClassFactory {
 public:
     explicit ClassFactory(ITypeInfo* info) : m_info(info) {
-        m_info->AddRef();
+        info->AddRef();
         InterlockedIncrement(&g_objects);
     }
 
@@ -234,12 +223,10 @@ public:
         *object = nullptr;
         if (outer)
             return CLASS_E_NOAGGREGATION;
-        MacroObject* created = new (std::nothrow) MacroObject(m_info);
+        const ComRef<MacroObject> created(new (std::nothrow) MacroObject(m_info.Get()));
         if (!created)
             return E_OUTOFMEMORY;
-        const HRESULT hr = created->QueryInterface(iid, object);
-        created->Release();
-        return hr;
+        return created->QueryInterface(iid, object);
     }
     STDMETHODIMP LockServer(BOOL lock) override {
         if (lock)
@@ -250,30 +237,22 @@ public:
     }
 
 private:
-    ~ClassFactory() {
-        m_info->Release();
-        InterlockedDecrement(&g_objects);
-    }
-    ITypeInfo* m_info;
+    ~ClassFactory() { InterlockedDecrement(&g_objects); }
+    ComRef<ITypeInfo> m_info;
     LONG m_references = 1;
 };
 
 // The type information of a coclass's default interface.
 HRESULT DefaultInterfaceOf(const CLSID& clsid, ITypeInfo** result) {
-    ITypeLib* library = nullptr;
-    HRESULT hr = LoadOwnTypeLib(&library);
-    if (FAILED(hr))
-        return CLASS_E_CLASSNOTAVAILABLE;
-    ITypeInfo* coclass = nullptr;
-    hr = library->GetTypeInfoOfGuid(clsid, &coclass);
-    library->Release();
-    if (FAILED(hr))
+    ComRef<ITypeLib> library;
+    ComRef<ITypeInfo> coclass;
+    if (FAILED(LoadOwnTypeLib(library.Put())) ||
+        FAILED(library->GetTypeInfoOfGuid(clsid, coclass.Put())))
         return CLASS_E_CLASSNOTAVAILABLE;
     HREFTYPE reference = 0;
-    hr = coclass->GetRefTypeOfImplType(0, &reference);
+    HRESULT hr = coclass->GetRefTypeOfImplType(0, &reference);
     if (SUCCEEDED(hr))
         hr = coclass->GetRefTypeInfo(reference, result);
-    coclass->Release();
     return SUCCEEDED(hr) ? S_OK : CLASS_E_CLASSNOTAVAILABLE;
 }
 
@@ -335,17 +314,14 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
     if (!object)
         return E_POINTER;
     *object = nullptr;
-    ITypeInfo* info = nullptr;
-    HRESULT hr = DefaultInterfaceOf(clsid, &info);
+    ComRef<ITypeInfo> info;
+    const HRESULT hr = DefaultInterfaceOf(clsid, info.Put());
     if (FAILED(hr))
         return hr;
-    ClassFactory* factory = new (std::nothrow) ClassFactory(info);
-    info->Release();
+    const ComRef<ClassFactory> factory(new (std::nothrow) ClassFactory(info.Get()));
     if (!factory)
         return E_OUTOFMEMORY;
-    hr = factory->QueryInterface(iid, object);
-    factory->Release();
-    return hr;
+    return factory->QueryInterface(iid, object);
 }
 
 STDAPI DllCanUnloadNow() {

@@ -60,13 +60,10 @@ TEST(WithoutEngine, IdentityLookupsAreTheStandardAnswers) {
 
     CLSID dictionary = GUID_NULL;
     ASSERT_EQ(CLSIDFromProgID(L"Scripting.Dictionary", &dictionary), S_OK);
-    OLECHAR* ours = nullptr;
-    OLECHAR* direct = nullptr;
-    EXPECT_EQ(ProgIdFromClassId(&dictionary, &ours), ProgIDFromCLSID(dictionary, &direct));
+    TaskMemory<OLECHAR> ours, direct;
+    EXPECT_EQ(ProgIdFromClassId(&dictionary, ours.put()), ProgIDFromCLSID(dictionary, direct.put()));
     ASSERT_TRUE(ours && direct);
-    EXPECT_STREQ(ours, direct);
-    CoTaskMemFree(ours);
-    CoTaskMemFree(direct);
+    EXPECT_STREQ(ours.get(), direct.get());
 
     char file[260] = {};
     EXPECT_EQ(LocateServerFile(dictionary, file), S_OK);

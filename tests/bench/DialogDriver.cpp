@@ -1,30 +1,14 @@
 #include "DialogDriver.h"
 
-#include "resource.h"
-
-#include <dlgs.h>
-
 #include <chrono>
+#include <cstring>
 
 namespace {
 
-constexpr int MessageTextId = 0xFFFF;  // the static text of a message box
-constexpr int CommandListId = IDC_COMMAND_LIST;
-constexpr int FileNameComboId = cmb13;  // what Windows' dialog has
-constexpr int FileNameEditId = edt1;    // what Wine's dialog has
-constexpr int FileTypeComboId = cmb1;
-constexpr int HelpButtonId = pshHelp;
+constexpr const char* NoKind = "window";
 
-std::string TextOf(HWND window) {
-    char text[2048] = {};
-    if (window)
-        SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                            SMTO_ABORTIFHUNG, 2000, nullptr);
-    return text;
-}
-
-std::vector<std::string> ListItems(HWND list, UINT countMessage, UINT lengthMessage,
-                                   UINT textMessage) {
+std::vector<std::string> ItemsOf(HWND list, UINT countMessage, UINT lengthMessage,
+                                 UINT textMessage) {
     std::vector<std::string> items;
     if (!list)
         return items;
@@ -39,34 +23,49 @@ std::vector<std::string> ListItems(HWND list, UINT countMessage, UINT lengthMess
     return items;
 }
 
-HWND FileNameField(HWND dialog) {
-    HWND field = GetDlgItem(dialog, FileNameComboId);
-    return field ? field : GetDlgItem(dialog, FileNameEditId);
-}
-
-struct Search {
-    WindowKind kind;
-    std::vector<HWND> found;
-};
-
 BOOL CALLBACK CollectDialogs(HWND window, LPARAM context) {
-    auto* search = reinterpret_cast<Search*>(context);
+    auto* found = reinterpret_cast<std::vector<HWND>*>(context);
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
     char className[16] = {};
     GetClassNameA(window, className, sizeof className);
     // A visible dialog has had its WM_INITDIALOG; an owner under a modal box is disabled.
     if (process == GetCurrentProcessId() && strcmp(className, "#32770") == 0 &&
-        IsWindowVisible(window) && IsWindowEnabled(window) &&
-        (search->kind == WindowKind::Any || KindOf(window) == search->kind))
-        search->found.push_back(window);
+        IsWindowVisible(window) && IsWindowEnabled(window))
+        found->push_back(window);
     return TRUE;
 }
 
-std::vector<HWND> FindDialogs(WindowKind kind) {
-    Search search{kind, {}};
-    EnumWindows(CollectDialogs, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+const WindowKind* FindKind(const WindowKinds& kinds, HWND window) {
+    for (const WindowKind& kind : kinds)
+        if (kind.matches(window))
+            return &kind;
+    return nullptr;
+}
+
+// The dialogs of the process that a person could act on now.
+std::vector<HWND> FindDialogs() {
+    std::vector<HWND> found;
+    EnumWindows(CollectDialogs, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+}  // namespace
+
+std::string TextOf(HWND window) {
+    char text[2048] = {};
+    if (window)
+        SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                            SMTO_ABORTIFHUNG, 2000, nullptr);
+    return text;
+}
+
+std::vector<std::string> ListBoxItems(HWND list) {
+    return ItemsOf(list, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT);
+}
+
+std::vector<std::string> ComboBoxItems(HWND combo) {
+    return ItemsOf(combo, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT);
 }
 
 void Click(HWND dialog, int id) {
@@ -74,66 +73,18 @@ void Click(HWND dialog, int id) {
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
-bool SelectInList(HWND dialog, const std::string& item) {
-    HWND list = GetDlgItem(dialog, CommandListId);
-    const LRESULT index =
-        SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                     reinterpret_cast<LPARAM>(item.c_str()));
-    if (index == LB_ERR)
-        return false;
-    SendMessageA(list, LB_SETCURSEL, index, 0);
-    return true;
+std::string KindOf(const WindowKinds& kinds, HWND window) {
+    const WindowKind* kind = FindKind(kinds, window);
+    return kind ? kind->name : NoKind;
 }
 
-}  // namespace
-
-const char* KindName(WindowKind kind) {
-    switch (kind) {
-    case WindowKind::MessageBox: return "message box";
-    case WindowKind::CommandChoice: return "dialog 101";
-    case WindowKind::OpenFile: return "open-file dialog";
-    default: return "window";
-    }
-}
-
-bool IsCommandChoice(HWND window) { return GetDlgItem(window, CommandListId) != nullptr; }
-
-bool IsOpenFileDialog(HWND window) {
-    return FileNameField(window) && GetDlgItem(window, FileTypeComboId);
-}
-
-bool IsMessageBox(HWND window) { return GetDlgItem(window, MessageTextId) != nullptr; }
-
-WindowKind KindOf(HWND window) {
-    if (IsCommandChoice(window))
-        return WindowKind::CommandChoice;
-    if (IsOpenFileDialog(window))
-        return WindowKind::OpenFile;
-    if (IsMessageBox(window))
-        return WindowKind::MessageBox;
-    return WindowKind::Any;
-}
-
-SeenWindow ReadWindow(HWND window) {
+SeenWindow ReadWindow(const WindowKinds& kinds, HWND window) {
     SeenWindow seen;
-    seen.kind = KindOf(window);
+    const WindowKind* kind = FindKind(kinds, window);
+    seen.kind = kind ? kind->name : NoKind;
     seen.caption = TextOf(window);
-    switch (seen.kind) {
-    case WindowKind::MessageBox:
-        seen.text = TextOf(GetDlgItem(window, MessageTextId));
-        break;
-    case WindowKind::CommandChoice:
-        seen.items = ListItems(GetDlgItem(window, CommandListId), LB_GETCOUNT, LB_GETTEXTLEN,
-                               LB_GETTEXT);
-        break;
-    case WindowKind::OpenFile:
-        seen.filters = ListItems(GetDlgItem(window, FileTypeComboId), CB_GETCOUNT,
-                                 CB_GETLBTEXTLEN, CB_GETLBTEXT);
-        seen.fileName = TextOf(FileNameField(window));
-        break;
-    default:
-        break;
-    }
+    if (kind && kind->read)
+        kind->read(window, seen);
     return seen;
 }
 
@@ -145,37 +96,6 @@ DialogAction PressCancel() {
     return [](HWND window) { Click(window, IDCANCEL); };
 }
 
-DialogAction SelectOnly(const std::string& item) {
-    return [item](HWND window) { SelectInList(window, item); };
-}
-
-DialogAction SelectItem(const std::string& item) {
-    return [item](HWND window) {
-        SelectInList(window, item);
-        Click(window, IDOK);
-    };
-}
-
-DialogAction DoubleClickItem(const std::string& item) {
-    return [item](HWND window) {
-        SelectInList(window, item);
-        HWND list = GetDlgItem(window, CommandListId);
-        PostMessageA(window, WM_COMMAND, MAKEWPARAM(CommandListId, LBN_DBLCLK),
-                     reinterpret_cast<LPARAM>(list));
-    };
-}
-
-DialogAction TypeFileName(const std::string& path) {
-    return [path](HWND window) {
-        SendMessageA(FileNameField(window), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-        Click(window, IDOK);
-    };
-}
-
-DialogAction PressHelp() {
-    return [](HWND window) { Click(window, HelpButtonId); };
-}
-
 DialogAction Sequence(std::vector<DialogAction> actions) {
     return [actions](HWND window) {
         for (const DialogAction& action : actions)
@@ -183,8 +103,9 @@ DialogAction Sequence(std::vector<DialogAction> actions) {
     };
 }
 
-DialogDriver::DialogDriver(std::vector<DialogStep> steps, DWORD timeoutMs)
-    : m_steps(std::move(steps)), m_timeout(timeoutMs), m_thread([this] { Run(); }) {}
+DialogDriver::DialogDriver(WindowKinds kinds, std::vector<DialogStep> steps, DWORD timeoutMs)
+    : m_kinds(std::move(kinds)), m_steps(std::move(steps)), m_timeout(timeoutMs),
+      m_thread([this] { Run(); }) {}
 
 DialogDriver::~DialogDriver() { Finish(); }
 
@@ -207,13 +128,11 @@ std::vector<std::string> DialogDriver::Failures() const {
     return m_failures;
 }
 
-void DialogDriver::CloseStray(HWND window, WindowKind kind) {
-    SeenWindow seen = ReadWindow(window);
+void DialogDriver::CloseStray(HWND window) {
+    SeenWindow seen = ReadWindow(m_kinds, window);
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        m_failures.push_back(std::string("unexpected ") + KindName(seen.kind) + " \"" +
-                             seen.caption + "\": " + seen.text);
-        (void)kind;
+        m_failures.push_back("unexpected " + seen.kind + " \"" + seen.caption + "\": " + seen.text);
     }
     Click(window, IDCANCEL);
     PostMessageA(window, WM_CLOSE, 0, 0);
@@ -221,13 +140,13 @@ void DialogDriver::CloseStray(HWND window, WindowKind kind) {
 }
 
 void DialogDriver::CloseEverything() {
-    for (HWND window : FindDialogs(WindowKind::Any)) {
+    for (HWND window : FindDialogs()) {
         Click(window, IDCANCEL);
         PostMessageA(window, WM_CLOSE, 0, 0);
     }
 }
 
-HWND DialogDriver::WaitFor(WindowKind kind, DWORD timeoutMs) {
+HWND DialogDriver::WaitFor(const std::string& kind, DWORD timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
         bool finishing = false;
@@ -235,17 +154,15 @@ HWND DialogDriver::WaitFor(WindowKind kind, DWORD timeoutMs) {
             std::lock_guard<std::mutex> hold(m_lock);
             finishing = m_finishing;
         }
-        for (HWND window : FindDialogs(WindowKind::Any)) {
-            const WindowKind found = KindOf(window);
-            if (kind == WindowKind::Any || found == kind)
+        for (HWND window : FindDialogs()) {
+            if (KindOf(m_kinds, window) == kind)
                 return window;
-            CloseStray(window, found);
+            CloseStray(window);
         }
         // The call under test has returned: no window of it can come any more.
         if (finishing) {
             std::lock_guard<std::mutex> hold(m_lock);
-            m_failures.push_back(std::string("the call returned without showing the expected ") +
-                                 KindName(kind));
+            m_failures.push_back("the call returned without showing the expected " + kind);
             return reinterpret_cast<HWND>(-1);
         }
         Sleep(10);
@@ -260,12 +177,11 @@ void DialogDriver::Run() {
             break;
         if (!window) {
             std::lock_guard<std::mutex> hold(m_lock);
-            m_failures.push_back(std::string("timed out waiting for ") +
-                                 KindName(m_steps[i].kind) + " (step " + std::to_string(i + 1) +
-                                 ")");
+            m_failures.push_back("timed out waiting for " + m_steps[i].kind + " (step " +
+                                 std::to_string(i + 1) + ")");
             break;
         }
-        SeenWindow seen = ReadWindow(window);
+        SeenWindow seen = ReadWindow(m_kinds, window);
         {
             std::lock_guard<std::mutex> hold(m_lock);
             m_seen.push_back(seen);
@@ -294,8 +210,8 @@ void DialogDriver::Run() {
         if (timedOut)
             CloseEverything();
         else
-            for (HWND window : FindDialogs(WindowKind::Any))
-                CloseStray(window, KindOf(window));
+            for (HWND window : FindDialogs())
+                CloseStray(window);
         Sleep(10);
     }
 }

@@ -4,7 +4,10 @@
 // the process is then closed, so a call can never hang the test. Windows that
 // nobody expected are recorded and closed as well.
 //
-//   DialogDriver driver({{WindowKind::MessageBox, PressOk()}});
+// The caller says which kinds of window there are: a name, how one is
+// recognised and what is read from it (QuenzelWindows.h has the library's).
+//
+//   DialogDriver driver(QuenzelWindows(), {{MessageBoxWindow, PressOk()}});
 //   ShowWarning(nullptr, 11);
 //   driver.Finish();
 //   EXPECT_EQ(driver.Failures(), std::vector<std::string>{});
@@ -19,36 +22,38 @@
 #include <thread>
 #include <vector>
 
-enum class WindowKind { MessageBox, CommandChoice, OpenFile, Any };
-
 struct SeenWindow {
-    WindowKind kind = WindowKind::Any;
+    std::string kind;  // the name of its kind; "window" when it is of none
     std::string caption;
-    std::string text;                  // a message box's text
-    std::vector<std::string> items;    // dialog 101's list, in list order
-    std::vector<std::string> filters;  // the open-file dialog's file types
-    std::string fileName;              // the open-file dialog's file-name field
+    std::string text;                  // what its kind reads: a message box's text,
+    std::vector<std::string> items;    // a list's items, in list order,
+    std::vector<std::string> filters;  // a dialog's file types,
+    std::string fileName;              // its file-name field
 };
+
+// A kind of window: the driver asks the kinds in their order and takes the
+// first whose predicate holds.
+struct WindowKind {
+    std::string name;  // in SeenWindow::kind and in failures ("message box")
+    std::function<bool(HWND window)> matches;
+    std::function<void(HWND window, SeenWindow& seen)> read;  // beyond the caption; may be empty
+};
+using WindowKinds = std::vector<WindowKind>;
 
 using DialogAction = std::function<void(HWND window)>;
 
 struct DialogStep {
-    WindowKind kind;
+    std::string kind;  // a WindowKind's name
     DialogAction action;
 };
 
 DialogAction PressOk();
 DialogAction PressCancel();
-DialogAction SelectItem(const std::string& item);  // selects, then OK
-DialogAction SelectOnly(const std::string& item);  // selects, nothing more
-DialogAction DoubleClickItem(const std::string& item);
-DialogAction TypeFileName(const std::string& path);  // types, then OK
-DialogAction PressHelp();                            // pshHelp of the open-file dialog
 DialogAction Sequence(std::vector<DialogAction> actions);
 
 class DialogDriver {
 public:
-    explicit DialogDriver(std::vector<DialogStep> steps, DWORD timeoutMs = 10000);
+    DialogDriver(WindowKinds kinds, std::vector<DialogStep> steps, DWORD timeoutMs = 10000);
     ~DialogDriver();
     DialogDriver(const DialogDriver&) = delete;
     DialogDriver& operator=(const DialogDriver&) = delete;
@@ -61,10 +66,11 @@ public:
 
 private:
     void Run();
-    HWND WaitFor(WindowKind kind, DWORD timeoutMs);
-    void CloseStray(HWND window, WindowKind kind);
+    HWND WaitFor(const std::string& kind, DWORD timeoutMs);
+    void CloseStray(HWND window);
     void CloseEverything();
 
+    WindowKinds m_kinds;
     std::vector<DialogStep> m_steps;
     DWORD m_timeout;
     mutable std::mutex m_lock;
@@ -74,13 +80,13 @@ private:
     std::thread m_thread;
 };
 
+// The name of the first of kinds the window is of, else "window".
+std::string KindOf(const WindowKinds& kinds, HWND window);
 // What a window of the process shows, read from another thread.
-SeenWindow ReadWindow(HWND window);
-// What a dialog is, by the controls it holds: the list of dialog 101, the
-// file-name field and file-type list of the open-file dialog, the text of a
-// message box. KindOf asks them in this order.
-bool IsCommandChoice(HWND window);
-bool IsOpenFileDialog(HWND window);
-bool IsMessageBox(HWND window);
-WindowKind KindOf(HWND window);
-const char* KindName(WindowKind kind);
+SeenWindow ReadWindow(const WindowKinds& kinds, HWND window);
+
+// For the kinds' predicates, readers and actions.
+std::string TextOf(HWND window);
+std::vector<std::string> ListBoxItems(HWND list);
+std::vector<std::string> ComboBoxItems(HWND combo);
+void Click(HWND dialog, int id);  // posts the button's BN_CLICKED

@@ -1,7 +1,7 @@
 # Builds the MSVC-toolchain host from the installed tree PREFIX only (its header
 # and quenzel.lib) with clang in MSVC mode and lld-link, then runs it under Wine.
 #   cmake -DSOURCE= -DBINARY= -DPREFIX= -DCLANG= -DLLD_LINK= -DLLVM_DLLTOOL=
-#         -DWINE_RUN= -DWINEPREFIX= -P RunMsvcHost.cmake
+#         -DWINE_INCLUDE= -DWINE_RUN= -DWINEPREFIX= -P RunMsvcHost.cmake
 file(REMOVE_RECURSE ${BINARY})
 file(MAKE_DIRECTORY ${BINARY})
 function(run)
@@ -15,7 +15,7 @@ foreach(system kernel32 ole32)
 endforeach()
 run(${CLANG} --target=i686-pc-windows-msvc -std=c99 -O2 -ffreestanding
     -Wall -Wextra -pedantic -Werror
-    -isystem /usr/include/wine/wine/windows -isystem /usr/include/wine/wine/msvcrt
+    -isystem ${WINE_INCLUDE}/windows -isystem ${WINE_INCLUDE}/msvcrt
     -I${PREFIX}/include -c ${SOURCE}/Host.c -o Host.obj)
 run(${LLD_LINK} /nologo /nodefaultlib /entry:HostMain /subsystem:console /out:quenzel_msvc_host.exe
     Host.obj ${PREFIX}/lib/quenzel.lib kernel32.lib ole32.lib)

@@ -3,6 +3,8 @@
 // asked; get them with GetProcAddress from the loaded double.
 #pragma once
 
+#include "Handles.h"
+
 #include <windows.h>
 
 extern "C" {
@@ -19,7 +21,7 @@ typedef int(__cdecl* TarnholdDoubleImageNamesFunction)(char* buffer, int size);
 
 // Ready-to-use access for tests that run beside the double.
 struct TarnholdDouble {
-    HMODULE module = nullptr;
+    HMODULE module = nullptr;  // the loaded double, held by m_loaded
     TarnholdDoubleAnswerFunction Answer = nullptr;
     TarnholdDoubleResetFunction Reset = nullptr;
     TarnholdDoubleCallsFunction Calls = nullptr;
@@ -28,19 +30,17 @@ struct TarnholdDouble {
     TarnholdDouble() = default;
     TarnholdDouble(const TarnholdDouble&) = delete;
     TarnholdDouble& operator=(const TarnholdDouble&) = delete;
-    // Reset and released again when the test is done with it.
+    // Reset when the test is done with it, before the module goes.
     ~TarnholdDouble() {
-        if (!module)
-            return;
-        if (Reset)
+        if (module && Reset)
             Reset();
-        FreeLibrary(module);
     }
 
     // Loads the double from the test program's folder, keeps it loaded for
     // the object's life and starts it from its reset answers.
     bool Load() {
-        module = LoadLibraryA("tarnhold.dll");
+        m_loaded.reset(LoadLibraryA("tarnhold.dll"));
+        module = m_loaded.get();
         if (!module)
             return false;
         Answer = reinterpret_cast<TarnholdDoubleAnswerFunction>(
@@ -56,4 +56,7 @@ struct TarnholdDouble {
         Reset();
         return true;
     }
+
+private:
+    ModuleHandle m_loaded;
 };

@@ -172,11 +172,10 @@ protected:
                          : m_library.GetRunMacroInformation(
                                nullptr, &clsid, helpContext.Get(), helpFile.Data(), 1024,
                                status.Data(), 1024, tip.Data(), image.Get(), colour.Get());
+                const GdiObject<HANDLE> bitmap(*image);
                 EXPECT_TRUE(Documented(Export::GetRunMacroInformation, hr)) << call << HexResult(hr);
                 EXPECT_TRUE(helpFile.Terminated() && status.Terminated() && tip.Terminated())
                     << call;
-                if (*image)
-                    DeleteObject(*image);
                 EXPECT_EQ(watch.Windows(), std::vector<std::string>{}) << call;
             }
         }

@@ -147,10 +147,9 @@ TEST_F(Generated, ReferencesToTheLookups) {
             const HRESULT hr = m_library.GetRunMacroInformation(
                 Text(input), nullptr, helpContext.Get(), helpFile.Data(), 2, status.Data(), 1024,
                 tip.Data(), image.Get(), colour.Get());
+            const GdiObject<HANDLE> bitmap(*image);
             EXPECT_TRUE(Documented(Export::GetRunMacroInformation, hr)) << where << HexResult(hr);
             EXPECT_TRUE(helpFile.Terminated() && status.Terminated() && tip.Terminated()) << where;
-            if (*image)
-                DeleteObject(*image);
             EXPECT_EQ(watch.Windows(), std::vector<std::string>{}) << where;
         }
         {
@@ -225,27 +224,25 @@ std::string Content(const std::string& start, size_t length, char pad) {
     return text;
 }
 
-}  // namespace
+// The calls that read a place, one bit each.
+enum Readers : unsigned { ByProgId = 1, FileName = 2, Information = 4, Folder = 8, RunMacro = 16,
+                          Servers = FileName | Information | RunMacro };
 
-// Every place the library reads a value, each value shape, through the
-// exports that read it.
-TEST_F(Generated, RegistryValuesOfEveryTypeAndLength) {
-    TestApplication application(m_loaded.engine);
-    const CLSID appClsid = GuidFromText(test_application::Clsid);
+struct Place {
+    const char* name;
+    HKEY root;
+    std::string key;
+    const char* value;
+    std::string start;  // what the value's text starts with
+    char pad;
+    unsigned readers;
+};
+
+// Every place the library reads a value of the probe class at; server is the
+// file registered as its in-process server.
+std::vector<Place> ValuePlaces(const std::string& server) {
     const std::string branch = test_application::Branch();
-    const std::string server = Fixture("presentation\\present-bare.dll");
-    struct Place {
-        const char* name;
-        HKEY root;
-        std::string key;
-        const char* value;
-        std::string start;  // what the value's text starts with
-        char pad;
-        unsigned readers;  // the calls that read it
-    };
-    enum : unsigned { ByProgId = 1, FileName = 2, Information = 4, Folder = 8, RunMacro = 16,
-                      Servers = FileName | Information | RunMacro };
-    const Place places[] = {
+    return {
         {"branch ProgID to CLSID", HKEY_LOCAL_MACHINE, branch + "\\PROGID\\" + ProbeProgId + "\\CLSID",
          "", OtherClsid, ' ', ByProgId | RunMacro},
         {"branch CLSID to ProgID", HKEY_LOCAL_MACHINE,
@@ -267,107 +264,146 @@ TEST_F(Generated, RegistryValuesOfEveryTypeAndLength) {
              "\\PrefSets\\Options-FileLocations",
          "Macros", "C:\\macros\\", 'm', Folder},
     };
+}
+
+// One value of one shape at one place.
+struct ValueCase {
+    const Place& place;
+    const ValueShape& shape;
+    std::string text;  // the value's text, without a terminator
+    std::string where;
+};
+
+ValueCase MakeCase(const Place& place, const ValueShape& shape) {
+    return {place, shape, Content(place.start, shape.length, place.pad),
+            std::string(place.name) + ", type " + std::to_string(shape.type) + ", " +
+                std::to_string(shape.length) + " bytes" +
+                (shape.terminated ? "" : " without terminator")};
+}
+
+// Registers the probe ProgID and writes the value; a place outside the
+// class's own key gets server as its in-process server, a code base the
+// runtime's loader.
+void WriteValue(TestRegistry& registry, const ValueCase& c, const std::string& server) {
+    registry.RegisterProgId(ProbeProgId, ProbeClsid);
+    const std::string inprocServer = std::string("CLSID\\") + ProbeClsid + "\\InprocServer32";
+    if (std::string(c.place.value) == "CodeBase")
+        registry.SetString(HKEY_CLASSES_ROOT, inprocServer, "", "C:\\windows\\system32\\mscoree.dll");
+    else if (c.place.root != HKEY_CLASSES_ROOT)
+        registry.SetString(HKEY_CLASSES_ROOT, inprocServer, "", server);
+    std::string data = c.text;
+    if (c.shape.terminated)
+        data += '\0';
+    registry.SetValue(c.place.root, c.place.key, c.place.value, c.shape.type, data.data(),
+                      static_cast<DWORD>(data.size()));
+}
+
+void ReadThroughProgId(HostLibrary& library, CallWatch& watch, const ValueCase& c) {
+    auto progId = GuardedWide(Wide(ProbeProgId));
+    GuardedValue<CLSID> out;
+    watch.Step("QuenzelCLSIDFromProgID");
+    const HRESULT hr = library.QuenzelCLSIDFromProgID(Wide(progId), out.Get());
+    EXPECT_EQ(hr, S_OK) << c.where;
+    const std::string found = BracedGuid(*out);
+    EXPECT_TRUE(found == ProbeClsid || found == OtherClsid) << c.where << ": " << found;
+    if (c.place.key.find("\\PROGID\\") != std::string::npos && c.shape.length >= 50) {
+        EXPECT_EQ(found, ProbeClsid) << c.where << ": a value of 50 bytes is no CLSID";
+    }
+}
+
+void ReadFileName(HostLibrary& library, CallWatch& watch, const ValueCase& c) {
+    auto clsidText = GuardedText(ProbeClsid);
+    GuardedBuffer fileName(260);
+    watch.Step("GetFileNameGivenProgID");
+    const HRESULT hr = library.GetFileNameGivenProgID(Text(clsidText), fileName.Data());
+    EXPECT_TRUE(Documented(Export::GetFileNameGivenProgID, hr)) << c.where << HexResult(hr);
+    EXPECT_TRUE(fileName.Terminated()) << c.where;
+}
+
+// Through both information exports, by CLSID.
+void ReadInformation(HostLibrary& library, CallWatch& watch, const ValueCase& c) {
+    const CLSID clsid = GuidFromText(ProbeClsid);
+    for (bool more : {false, true}) {
+        GuardedValue<DWORD> helpContext;
+        GuardedBuffer helpFile(260), status(1024), tip(2), resource(1024);
+        GuardedValue<HANDLE> image;
+        GuardedValue<LONG> colour;
+        GuardedValue<DWORD> sources;
+        watch.Step(more ? "GetMoreMacroInformation" : "GetRunMacroInformation");
+        const HRESULT hr =
+            more ? library.GetMoreMacroInformation(nullptr, &clsid, helpContext.Get(),
+                                                   helpFile.Data(), 1024, status.Data(), 2,
+                                                   tip.Data(), 1024, resource.Data(),
+                                                   sources.Get(), image.Get(), colour.Get())
+                 : library.GetRunMacroInformation(nullptr, &clsid, helpContext.Get(),
+                                                  helpFile.Data(), 1024, status.Data(), 2,
+                                                  tip.Data(), image.Get(), colour.Get());
+        const GdiObject<HANDLE> bitmap(*image);
+        EXPECT_TRUE(Documented(Export::GetRunMacroInformation, hr)) << c.where << HexResult(hr);
+        EXPECT_TRUE(helpFile.Terminated() && status.Terminated() && tip.Terminated() &&
+                    (!more || resource.Terminated()))
+            << c.where;
+    }
+}
+
+void ReadFolder(HostLibrary& library, CallWatch& watch, const ValueCase& c) {
+    GuardedBuffer dir(260);
+    GuardedValue<CLSID> app;
+    *app = GuidFromText(test_application::Clsid);
+    watch.Step("GetMacroDirectory");
+    EXPECT_EQ(library.GetMacroDirectory(app.Get(), dir.Data()), S_OK) << c.where;
+    ASSERT_TRUE(dir.Terminated()) << c.where;
+    const ValueShape& shape = c.shape;
+    const bool whole = shape.type == REG_SZ && shape.length <= 259 &&
+                       (shape.terminated || shape.length < 259);
+    if (whole) {
+        EXPECT_EQ(dir.Text(), c.text) << c.where;
+    }
+    if (shape.length >= 260 || shape.type != REG_SZ) {
+        EXPECT_EQ(dir.Text(), "") << c.where;
+    }
+}
+
+// Resolution by class: the ProgID's server is inspected for its flags.
+void ReadThroughRunMacro(HostLibrary& library, CallWatch& watch, const ValueCase& c) {
+    auto reference = GuardedText(ProbeProgId);
+    GuardedValue<int> cancelled;
+    GuardedBuffer command(2048);
+    GuardedValue<GUID> out;
+    GuardedValue<DWORD> flags;
+    watch.Step("GetRunMacro");
+    const HRESULT hr = library.GetRunMacro(nullptr, nullptr, Text(reference), cancelled.Get(),
+                                           command.Data(), out.Get(), flags.Get(), nullptr,
+                                           nullptr, 4, 0);
+    EXPECT_TRUE(Documented(Export::GetRunMacro, hr)) << c.where << HexResult(hr);
+    EXPECT_TRUE(command.Terminated()) << c.where;
+}
+
+}  // namespace
+
+// Every place the library reads a value, each value shape, through the
+// exports that read it.
+TEST_F(Generated, RegistryValuesOfEveryTypeAndLength) {
+    TestApplication application(m_loaded.engine);
+    const std::string server = Fixture("presentation\\present-bare.dll");
     const RegistrySnapshot before;
-    for (const Place& place : places) {
+    for (const Place& place : ValuePlaces(server)) {
         for (const ValueShape& shape : Shapes()) {
-            const std::string where = std::string(place.name) + ", type " +
-                                      std::to_string(shape.type) + ", " +
-                                      std::to_string(shape.length) + " bytes" +
-                                      (shape.terminated ? "" : " without terminator");
+            const ValueCase c = MakeCase(place, shape);
             TestRegistry registry;
-            registry.RegisterProgId(ProbeProgId, ProbeClsid);
-            if (std::string(place.value) == "CodeBase")
-                registry.SetString(HKEY_CLASSES_ROOT,
-                                   std::string("CLSID\\") + ProbeClsid + "\\InprocServer32", "",
-                                   "C:\\windows\\system32\\mscoree.dll");
-            else if (place.root != HKEY_CLASSES_ROOT)
-                registry.SetString(HKEY_CLASSES_ROOT,
-                                   std::string("CLSID\\") + ProbeClsid + "\\InprocServer32", "", server);
-            const std::string text = Content(place.start, shape.length, place.pad);
-            std::string data = text;
-            if (shape.terminated)
-                data += '\0';
-            registry.SetValue(place.root, place.key, place.value, shape.type, data.data(),
-                              static_cast<DWORD>(data.size()));
-            CallWatch watch(where);
-            auto progId = GuardedWide(Wide(ProbeProgId));
-            auto clsidText = GuardedText(ProbeClsid);
-            const CLSID clsid = GuidFromText(ProbeClsid);
-            if (place.readers & ByProgId) {
-                GuardedValue<CLSID> out;
-                watch.Step("QuenzelCLSIDFromProgID");
-                const HRESULT hr = m_library.QuenzelCLSIDFromProgID(Wide(progId), out.Get());
-                EXPECT_EQ(hr, S_OK) << where;
-                const std::string found = BracedGuid(*out);
-                EXPECT_TRUE(found == ProbeClsid || found == OtherClsid) << where << ": " << found;
-                if (place.key.find("\\PROGID\\") != std::string::npos && shape.length >= 50) {
-                    EXPECT_EQ(found, ProbeClsid) << where << ": a value of 50 bytes is no CLSID";
-                }
-            }
-            if (place.readers & FileName) {
-                GuardedBuffer fileName(260);
-                watch.Step("GetFileNameGivenProgID");
-                const HRESULT hr = m_library.GetFileNameGivenProgID(Text(clsidText), fileName.Data());
-                EXPECT_TRUE(Documented(Export::GetFileNameGivenProgID, hr)) << where << HexResult(hr);
-                EXPECT_TRUE(fileName.Terminated()) << where;
-            }
-            for (bool more : {false, true}) {
-                if (!(place.readers & Information))
-                    break;
-                GuardedValue<DWORD> helpContext;
-                GuardedBuffer helpFile(260), status(1024), tip(2), resource(1024);
-                GuardedValue<HANDLE> image;
-                GuardedValue<LONG> colour;
-                GuardedValue<DWORD> sources;
-                watch.Step(more ? "GetMoreMacroInformation" : "GetRunMacroInformation");
-                const HRESULT hr =
-                    more ? m_library.GetMoreMacroInformation(
-                               nullptr, &clsid, helpContext.Get(), helpFile.Data(), 1024,
-                               status.Data(), 2, tip.Data(), 1024, resource.Data(), sources.Get(),
-                               image.Get(), colour.Get())
-                         : m_library.GetRunMacroInformation(nullptr, &clsid, helpContext.Get(),
-                                                            helpFile.Data(), 1024, status.Data(), 2,
-                                                            tip.Data(), image.Get(), colour.Get());
-                EXPECT_TRUE(Documented(Export::GetRunMacroInformation, hr)) << where << HexResult(hr);
-                EXPECT_TRUE(helpFile.Terminated() && status.Terminated() && tip.Terminated() &&
-                            (!more || resource.Terminated()))
-                    << where;
-                if (*image)
-                    DeleteObject(*image);
-            }
-            if (place.readers & Folder) {
-                GuardedBuffer dir(260);
-                GuardedValue<CLSID> app;
-                *app = appClsid;
-                watch.Step("GetMacroDirectory");
-                EXPECT_EQ(m_library.GetMacroDirectory(app.Get(), dir.Data()), S_OK) << where;
-                ASSERT_TRUE(dir.Terminated()) << where;
-                {
-                    const bool whole = shape.type == REG_SZ && shape.length <= 259 &&
-                                       (shape.terminated || shape.length < 259);
-                    if (whole) {
-                        EXPECT_EQ(dir.Text(), text) << where;
-                    }
-                    if (shape.length >= 260 || shape.type != REG_SZ) {
-                        EXPECT_EQ(dir.Text(), "") << where;
-                    }
-                }
-            }
-            if (place.readers & RunMacro) {
-                // Resolution by class: the ProgID's server is inspected for its flags.
-                auto reference = GuardedText(ProbeProgId);
-                GuardedValue<int> cancelled;
-                GuardedBuffer command(2048);
-                GuardedValue<GUID> out;
-                GuardedValue<DWORD> flags;
-                watch.Step("GetRunMacro");
-                const HRESULT hr = m_library.GetRunMacro(nullptr, nullptr, Text(reference),
-                                                         cancelled.Get(), command.Data(), out.Get(),
-                                                         flags.Get(), nullptr, nullptr, 4, 0);
-                EXPECT_TRUE(Documented(Export::GetRunMacro, hr)) << where << HexResult(hr);
-                EXPECT_TRUE(command.Terminated()) << where;
-            }
-            EXPECT_EQ(watch.Windows(), std::vector<std::string>{}) << where;
+            WriteValue(registry, c, server);
+            CallWatch watch(c.where);
+            if (place.readers & ByProgId)
+                ReadThroughProgId(m_library, watch, c);
+            if (place.readers & FileName)
+                ReadFileName(m_library, watch, c);
+            if (place.readers & Information)
+                ReadInformation(m_library, watch, c);
+            if (place.readers & Folder)
+                ReadFolder(m_library, watch, c);
+            if (place.readers & RunMacro)
+                ReadThroughRunMacro(m_library, watch, c);
+            EXPECT_EQ(watch.Windows(), std::vector<std::string>{}) << c.where;
             if (HasFailure())
                 return;
         }

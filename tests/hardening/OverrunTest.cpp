@@ -4,6 +4,7 @@
 // page too, so a read past a terminator faults as well.
 #include <gtest/gtest.h>
 
+#include "Handles.h"
 #include "HardeningSupport.h"
 #include "Sentinel.h"
 #include "TestApplication.h"
@@ -246,8 +247,7 @@ TEST_F(Overrun, InformationAtEverySize) {
             };
             InformationOut full(1024, 1024, 1024);
             const HRESULT fullResult = call(full, nullptr, &clsid);
-            if (*full.image)
-                DeleteObject(*full.image);
+            const GdiObject<HANDLE> fullImage(*full.image);
             for (size_t size : TextSizes) {
                 for (bool byReference : {false, true}) {
                     const std::string label = std::string(name) + " " + command->progId +
@@ -260,6 +260,7 @@ TEST_F(Overrun, InformationAtEverySize) {
                     InformationOut out(size, size, size);
                     const HRESULT hr = byReference ? call(out, Text(reference), nullptr)
                                                    : call(out, nullptr, classId.Get());
+                    const GdiObject<HANDLE> image(*out.image);
                     EXPECT_EQ(hr, fullResult) << label;
                     ASSERT_TRUE(out.helpFile.Terminated()) << label;
                     EXPECT_EQ(out.helpFile.Text(), full.helpFile.Text()) << label;
@@ -269,8 +270,6 @@ TEST_F(Overrun, InformationAtEverySize) {
                         ExpectPrefix(out.resource.buffer, full.resource.buffer.Text(),
                                      label + " resource file");
                     EXPECT_EQ(*out.colour, *full.colour) << label;
-                    if (*out.image)
-                        DeleteObject(*out.image);
                     EXPECT_EQ(watch.Windows(), std::vector<std::string>{}) << label;
                 }
             }

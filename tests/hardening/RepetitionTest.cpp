@@ -43,7 +43,7 @@ protected:
 // The counters themselves see one more bitmap, handle and module.
 TEST(RepetitionCounters, SeeWhatAProcessHolds) {
     const ResourceCounts before = CountResources();
-    HBITMAP bitmap = CreateBitmap(4, 4, 1, 1, nullptr);
+    Bitmap bitmap(CreateBitmap(4, 4, 1, 1, nullptr));
     KernelHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     ModuleHandle module;
     for (const char* name : {"msimg32.dll", "mapi32.dll", "hhctrl.ocx", "wldap32.dll"}) {
@@ -54,7 +54,7 @@ TEST(RepetitionCounters, SeeWhatAProcessHolds) {
     }
     ASSERT_TRUE(bitmap && event && module);
     const ResourceCounts held = CountResources();
-    DeleteObject(bitmap);
+    bitmap.reset();
     event.reset();
     module.reset();
     const ResourceCounts after = CountResources();

@@ -1,3 +1,4 @@
+#include "Handles.h"
 #include "RepresentativeCalls.h"
 
 #include "TestApplication.h"
@@ -21,11 +22,10 @@ Outcome Information(HostLibrary& library, bool more, const char* reference, cons
                       : library.GetRunMacroInformation(reference, clsid ? &classId : nullptr,
                                                        &helpContext, helpFile, 1024, status, 1024,
                                                        tip, &image, &colour);
+    const GdiObject<HANDLE> owned(image);
     outcome.output = std::string(status) + "|" + tip + "|" + helpFile + "|" +
                      std::to_string(helpContext) + "|" + resource + "|" + std::to_string(sources) +
                      "|" + std::to_string(colour) + "|" + (image ? "image" : "no image");
-    if (image)
-        DeleteObject(image);
     return outcome;
 }
 

@@ -1,6 +1,6 @@
 #include "Sentinel.h"
 
-#include "DialogDriver.h"
+#include "QuenzelWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ std::string Describe(HWND window) {
     SendMessageTimeoutA(window, WM_GETTEXT, sizeof caption, reinterpret_cast<LPARAM>(caption),
                         SMTO_ABORTIFHUNG, 500, nullptr);
     const std::string kind =
-        strcmp(className, "#32770") == 0 ? KindName(KindOf(window)) : className;
+        strcmp(className, "#32770") == 0 ? KindOf(QuenzelWindows(), window) : className;
     return kind + " '" + caption + "'";
 }
 

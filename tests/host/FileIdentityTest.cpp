@@ -3,11 +3,11 @@
 // without an owner), a ProgID or CLSID text straight to the server search.
 #include <gtest/gtest.h>
 
-#include "../unit/SelectionFixtures.h"
 #include "Balance.h"
-#include "DialogDriver.h"
 #include "Faults.h"
 #include "HostLibrary.h"
+#include "QuenzelWindows.h"
+#include "SelectionFixtures.h"
 #include "TestApplication.h"
 
 #include <cstring>
@@ -31,7 +31,7 @@ protected:
         const int windowsBefore = ProcessWindows();
         HRESULT hr = E_UNEXPECTED;
         {
-            DialogDriver driver(std::move(steps));
+            DialogDriver driver(QuenzelWindows(), std::move(steps));
             Balance balance(m_library.module);
             hr = m_library.QuenzelCLSIDFromFileName(Wide(file).c_str(), &clsid);
             EXPECT_TRUE(balance.Balanced()) << balance.Report();
@@ -64,10 +64,10 @@ TEST_F(FileIdentity, ClsidOfAFile) {
     RegisterThree(m_registry, true);
     Register(m_registry, DialogRibbon);
     EXPECT_EQ(ClsidOf(OneCommand()), std::make_pair(S_OK, std::string(DialogRibbon.clsid)));
-    EXPECT_EQ(ClsidOf(Three(), {{WindowKind::CommandChoice, SelectItem(CommandA.progId)}}),
+    EXPECT_EQ(ClsidOf(Three(), {{CommandChoiceWindow, SelectItem(CommandA.progId)}}),
               std::make_pair(S_OK, std::string(CommandA.clsid)));
     // A cancelled choice leaves an empty ProgID, which resolves to nothing.
-    EXPECT_EQ(ClsidOf(Three(), {{WindowKind::CommandChoice, PressCancel()}}).first,
+    EXPECT_EQ(ClsidOf(Three(), {{CommandChoiceWindow, PressCancel()}}).first,
               CLSIDFromProgID(L"", nullptr) == S_OK ? S_OK : CO_E_CLASSSTRING);
     // Without commands the path itself is looked up as a ProgID.
     EXPECT_EQ(ClsidOf(NoCommand()).first, CO_E_CLASSSTRING);
@@ -78,7 +78,7 @@ TEST_F(FileIdentity, ClsidOfAFile) {
 TEST_F(FileIdentity, FailuresOfTheResolutionComeBackUnchanged) {
     // three.dll's classes are not registered: the warning, then its code.
     CLSID clsid = GUID_NULL;
-    DialogDriver driver({{WindowKind::MessageBox, PressOk()}});
+    DialogDriver driver(QuenzelWindows(), {{MessageBoxWindow, PressOk()}});
     EXPECT_EQ(m_library.QuenzelCLSIDFromFileName(Wide(Three()).c_str(), &clsid),
               REGDB_E_CLASSNOTREG);
     driver.Finish();
@@ -144,7 +144,7 @@ TEST_F(FileIdentity, EmptyTargetsAnswerAsACancelledBrowse) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const int windowsBefore = ProcessWindows();
-        DialogDriver noWindows({});
+        DialogDriver noWindows(QuenzelWindows(), {});
         EXPECT_EQ(ClsidOf(row.text), std::make_pair(CO_E_CLASSSTRING, NullClsid));
         EXPECT_EQ(ServerOf(row.text), std::make_pair(notFound, std::string()));
         char status[64] = "#", tip[64] = "#";
@@ -170,7 +170,7 @@ TEST_F(FileIdentity, OutOfMemoryInTheChainIsTheResult) {
         HRESULT hr = E_UNEXPECTED;
         int refused = 0;
         {
-            DialogDriver noWindows({});
+            DialogDriver noWindows(QuenzelWindows(), {});
             AllocationFault fault(m_library.module, failFrom);
             hr = m_library.GetFileNameGivenProgID(CommandB.progId, file);
             refused = fault.Refused();
@@ -201,7 +201,7 @@ TEST_F(FileIdentity, OutOfMemoryInTheClassStepOfGetRunMacro) {
         HRESULT hr = E_UNEXPECTED;
         int refused = 0;
         {
-            DialogDriver noWindows({});
+            DialogDriver noWindows(QuenzelWindows(), {});
             AllocationFault fault(m_library.module, failFrom);
             hr = m_library.GetRunMacro(nullptr, nullptr, CommandB.progId, &cancelled, command,
                                        &clsid, &flags, nullptr, nullptr, 4, 0);

@@ -12,7 +12,8 @@ void Find(HMODULE module, const char* name, Function& function) {
 std::string LibraryPath() { return ProgramFolder() + "quenzel.dll"; }
 
 HostLibrary::HostLibrary() {
-    module = LoadLibraryA(LibraryPath().c_str());
+    m_loaded.reset(LoadLibraryA(LibraryPath().c_str()));
+    module = m_loaded.get();
     if (!module)
         return;
     Find(module, "GetMacroDirectory", GetMacroDirectory);
@@ -24,9 +25,4 @@ HostLibrary::HostLibrary() {
     Find(module, "GetFileNameGivenProgID", GetFileNameGivenProgID);
     Find(module, "QuenzelCLSIDFromFileName", QuenzelCLSIDFromFileName);
     Find(module, "QuenzelCLSIDFromProgID", QuenzelCLSIDFromProgID);
-}
-
-HostLibrary::~HostLibrary() {
-    if (module)
-        FreeLibrary(module);
 }

@@ -5,12 +5,13 @@
 
 #include <windows.h>
 
+#include "Handles.h"
 #include "quenzel.h"
 
 #include <string>
 
 struct HostLibrary {
-    HMODULE module = nullptr;
+    HMODULE module = nullptr;  // the load, held by m_loaded
     decltype(&::GetMacroDirectory) GetMacroDirectory = nullptr;
     decltype(&::GetRunMacro) GetRunMacro = nullptr;
     decltype(&::GetRunMacroInformation) GetRunMacroInformation = nullptr;
@@ -22,10 +23,12 @@ struct HostLibrary {
     decltype(&::QuenzelCLSIDFromProgID) QuenzelCLSIDFromProgID = nullptr;
 
     HostLibrary();
-    ~HostLibrary();
     HostLibrary(const HostLibrary&) = delete;
     HostLibrary& operator=(const HostLibrary&) = delete;
     explicit operator bool() const { return module != nullptr; }
+
+private:
+    ModuleHandle m_loaded;
 };
 
 // The path of quenzel.dll beside the test program.

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "Balance.h"
-#include "DialogDriver.h"
 #include "Faults.h"
 #include "Handles.h"
 #include "HostLibrary.h"
 #include "ImportPatch.h"
+#include "QuenzelWindows.h"
 #include "TestApplication.h"
 #include "TestPaths.h"
 
@@ -191,7 +191,7 @@ protected:
         if (m_application)
             m_application->Refresh();
         {
-            DialogDriver noWindows({});
+            DialogDriver noWindows(QuenzelWindows(), {});
             Balance balance(m_library.module);
             if (more) {
                 answer.hr = m_library.GetMoreMacroInformation(
@@ -246,7 +246,7 @@ protected:
 
     // The engine double names the test application while it lives.
     struct Application {
-        explicit Application(TarnholdDouble& engine) : engine(engine), application(engine) {}
+        explicit Application(TarnholdDouble& loaded) : engine(loaded), application(loaded) {}
         void Refresh() {
             const CLSID clsid = GuidFromText(test_application::Clsid);
             engine.Answer(S_OK, &clsid);
@@ -696,7 +696,7 @@ TEST_F(MacroInformation, OutOfMemoryIsAResult) {
             HRESULT hr = E_NOTIMPL;
             int refused = 0;
             {
-                DialogDriver noWindows({});
+                DialogDriver noWindows(QuenzelWindows(), {});
                 Balance balance(m_library.module);
                 AllocationFault fault(m_library.module, failFrom);
                 hr = m_library.GetMoreMacroInformation(
@@ -760,9 +760,9 @@ TEST_F(MacroInformation, DamagedTypeLibraryIsOneThatCannotBeLoaded) {
     ASSERT_GT(library.size(), 200u);
     std::string noise(600, '\0');
     unsigned seed = 20261222;
-    for (char& byte : noise) {
+    for (char& value : noise) {
         seed = seed * 1103515245u + 12345u;
-        byte = static_cast<char>(seed >> 16);
+        value = static_cast<char>(seed >> 16);
     }
     const struct {
         const char* label;

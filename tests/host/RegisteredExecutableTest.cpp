@@ -48,29 +48,29 @@ std::string BaseName(const char* path) {
 // it started, so nothing outlives the test program.
 std::vector<DWORD> ProcessesNamed(const std::string& exeName) {
     std::vector<DWORD> found;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
+    const HANDLE taken = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (taken == INVALID_HANDLE_VALUE)
         return found;
+    const KernelHandle snapshot(taken);
     PROCESSENTRY32 entry = {};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+    for (BOOL more = Process32First(snapshot.get(), &entry); more;
+         more = Process32Next(snapshot.get(), &entry))
         if (_stricmp(BaseName(entry.szExeFile).c_str(), exeName.c_str()) == 0)
             found.push_back(entry.th32ProcessID);
-    CloseHandle(snapshot);
     return found;
 }
 
 // Waits up to waitMs for each such process to end by itself, then ends it.
 void EndProcessesNamed(const std::string& exeName, DWORD waitMs) {
     for (DWORD id : ProcessesNamed(exeName)) {
-        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+        const KernelHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
         if (!process)
             continue;
-        if (WaitForSingleObject(process, waitMs) != WAIT_OBJECT_0) {
-            TerminateProcess(process, 1);
-            WaitForSingleObject(process, 5000);
+        if (WaitForSingleObject(process.get(), waitMs) != WAIT_OBJECT_0) {
+            TerminateProcess(process.get(), 1);
+            WaitForSingleObject(process.get(), 5000);
         }
-        CloseHandle(process);
     }
 }
 
@@ -457,10 +457,12 @@ namespace {
 
 // Points every resource data entry of a PE file outside its image.
 bool BreakResourceDirectory(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    const HANDLE opened = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    if (opened == INVALID_HANDLE_VALUE)
         return false;
+    const KernelHandle owner(opened);
+    const HANDLE file = owner.get();
     const DWORD size = GetFileSize(file, nullptr);
     std::vector<BYTE> image(size);
     DWORD done = 0;
@@ -500,7 +502,6 @@ bool BreakResourceDirectory(const std::string& path) {
     }
     broken = broken && SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 &&
              WriteFile(file, image.data(), size, &done, nullptr) && done == size;
-    CloseHandle(file);
     return broken;
 }
 

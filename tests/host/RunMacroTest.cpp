@@ -4,12 +4,12 @@
 // BSTR or window behind.
 #include <gtest/gtest.h>
 
-#include "../unit/SelectionFixtures.h"
 #include "Balance.h"
-#include "DialogDriver.h"
 #include "Faults.h"
 #include "Handles.h"
 #include "HostLibrary.h"
+#include "QuenzelWindows.h"
+#include "SelectionFixtures.h"
 #include "TestApplication.h"
 
 #include <commdlg.h>
@@ -53,7 +53,7 @@ protected:
         memset(&clsid, 0xAB, sizeof clsid);
         const int windowsBefore = ProcessWindows();
         {
-            DialogDriver driver(std::move(steps));
+            DialogDriver driver(QuenzelWindows(), std::move(steps));
             Balance balance(m_library.module);
             run.hr = m_library.GetRunMacro(owner, application, reference, &run.cancelled,
                                            command, &clsid, &run.flags, tail, &run.capacity,
@@ -82,7 +82,7 @@ BOOL CALLBACK FindOpenFileDialog(HWND window, LPARAM found) {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
     if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
-        KindOf(window) == WindowKind::OpenFile)
+        KindOf(QuenzelWindows(), window) == OpenFileWindow)
         *reinterpret_cast<bool*>(found) = true;
     return TRUE;
 }
@@ -212,9 +212,9 @@ TEST_F(RunMacro, FileReferences) {
         {"quoted path with arguments", Quoted(OneCommand()) + " -x 1", {}, S_OK, 0,
          std::string(DialogRibbon.progId) + "\"-x 1", DialogRibbon.clsid, DialogRibbon.flags},
         {"several, one picked", Quoted(Three()) + " args",
-         {{WindowKind::CommandChoice, SelectItem(CommandC.progId)}}, S_OK, 0,
+         {{CommandChoiceWindow, SelectItem(CommandC.progId)}}, S_OK, 0,
          std::string(CommandC.progId) + "\"args", CommandC.clsid, CommandC.flags},
-        {"several, list cancelled", Three(), {{WindowKind::CommandChoice, PressCancel()}}, S_OK,
+        {"several, list cancelled", Three(), {{CommandChoiceWindow, PressCancel()}}, S_OK,
          1, "", NullClsid, Untouched},
         {"no command: the path alone", Quoted(NoCommand()) + " args", {}, S_OK, 0, NoCommand(),
          NullClsid, Untouched},
@@ -235,7 +235,7 @@ TEST_F(RunMacro, FileReferences) {
 }
 
 TEST_F(RunMacro, FileWhoseInspectionFailsWarns) {
-    const Outcome run = Call(Three().c_str(), {{WindowKind::MessageBox, PressOk()}});
+    const Outcome run = Call(Three().c_str(), {{MessageBoxWindow, PressOk()}});
     EXPECT_EQ(run.hr, REGDB_E_CLASSNOTREG);
     EXPECT_EQ(run.cancelled, 0);
     EXPECT_EQ(run.command, "");
@@ -252,7 +252,7 @@ TEST_F(RunMacro, ChosenProgIdWithoutClassWarnsWithString13) {
                          test_application::Branch() + "\\CLSID\\" + DialogRibbon.clsid +
                              "\\ProgID",
                          "", "QuenzelTest.BranchOnly");
-    const Outcome run = Call(OneCommand().c_str(), {{WindowKind::MessageBox, PressOk()}});
+    const Outcome run = Call(OneCommand().c_str(), {{MessageBoxWindow, PressOk()}});
     EXPECT_EQ(run.hr, CO_E_CLASSSTRING);
     EXPECT_EQ(run.command, "");
     ASSERT_EQ(m_seen.size(), 1u);
@@ -265,7 +265,7 @@ TEST_F(RunMacro, BrowseShowsTheFiltersAndTakesAFileWithOneCommand) {
     Register(m_registry, DialogRibbon);
     for (const char* reference : {static_cast<const char*>(nullptr), "", "   ", " \""}) {
         SCOPED_TRACE(reference ? reference : "(null)");
-        const Outcome run = Call(reference, {{WindowKind::OpenFile, TypeFileName(OneCommand())}});
+        const Outcome run = Call(reference, {{OpenFileWindow, TypeFileName(OneCommand())}});
         EXPECT_EQ(run.hr, S_OK);
         EXPECT_EQ(run.cancelled, 0);
         EXPECT_EQ(run.command, DialogRibbon.progId);
@@ -281,8 +281,8 @@ TEST_F(RunMacro, BrowseShowsTheFiltersAndTakesAFileWithOneCommand) {
 
 TEST_F(RunMacro, BrowsePicksOneOfSeveral) {
     RegisterThree(m_registry);
-    const Outcome run = Call(nullptr, {{WindowKind::OpenFile, TypeFileName(Three())},
-                                   {WindowKind::CommandChoice, AndAwaitClose(SelectItem(CommandB.progId))}});
+    const Outcome run = Call(nullptr, {{OpenFileWindow, TypeFileName(Three())},
+                                   {CommandChoiceWindow, AndAwaitClose(SelectItem(CommandB.progId))}});
     EXPECT_EQ(run.hr, S_OK);
     EXPECT_EQ(run.command, CommandB.progId);
     EXPECT_EQ(run.clsid, CommandB.clsid);
@@ -291,10 +291,10 @@ TEST_F(RunMacro, BrowsePicksOneOfSeveral) {
 
 TEST_F(RunMacro, BrowseStaysOpenWhenTheListIsCancelledAndInspectsAfresh) {
     RegisterThree(m_registry);
-    const Outcome run = Call(nullptr, {{WindowKind::OpenFile, TypeFileName(Three())},
-                                   {WindowKind::CommandChoice, PressCancel()},
-                                   {WindowKind::OpenFile, TypeFileName(Three())},
-                                   {WindowKind::CommandChoice, AndAwaitClose(DoubleClickItem(CommandC.progId))}});
+    const Outcome run = Call(nullptr, {{OpenFileWindow, TypeFileName(Three())},
+                                   {CommandChoiceWindow, PressCancel()},
+                                   {OpenFileWindow, TypeFileName(Three())},
+                                   {CommandChoiceWindow, AndAwaitClose(DoubleClickItem(CommandC.progId))}});
     EXPECT_EQ(run.hr, S_OK);
     EXPECT_EQ(run.cancelled, 0);
     EXPECT_EQ(run.command, CommandC.progId);
@@ -307,9 +307,9 @@ TEST_F(RunMacro, BrowseStaysOpenWhenTheListIsCancelledAndInspectsAfresh) {
 
 TEST_F(RunMacro, BrowseStaysOpenWhenTheInspectionFails) {
     Register(m_registry, DialogRibbon);
-    const Outcome run = Call(nullptr, {{WindowKind::OpenFile, TypeFileName(Three())},
-                                   {WindowKind::MessageBox, PressOk()},
-                                   {WindowKind::OpenFile, TypeFileName(OneCommand())}});
+    const Outcome run = Call(nullptr, {{OpenFileWindow, TypeFileName(Three())},
+                                   {MessageBoxWindow, PressOk()},
+                                   {OpenFileWindow, TypeFileName(OneCommand())}});
     EXPECT_EQ(run.hr, S_OK);
     EXPECT_EQ(run.command, DialogRibbon.progId);
     ASSERT_EQ(m_seen.size(), 3u);
@@ -317,7 +317,7 @@ TEST_F(RunMacro, BrowseStaysOpenWhenTheInspectionFails) {
 }
 
 TEST_F(RunMacro, BrowseOfAFileWithoutCommandsGivesItsQuotedPath) {
-    const Outcome run = Call(nullptr, {{WindowKind::OpenFile, TypeFileName(NoCommand())}});
+    const Outcome run = Call(nullptr, {{OpenFileWindow, TypeFileName(NoCommand())}});
     EXPECT_EQ(run.hr, S_OK);
     EXPECT_EQ(run.cancelled, 0);
     EXPECT_EQ(run.command, Quoted(NoCommand()));
@@ -326,7 +326,7 @@ TEST_F(RunMacro, BrowseOfAFileWithoutCommandsGivesItsQuotedPath) {
 }
 
 TEST_F(RunMacro, BrowseCancelled) {
-    const Outcome run = Call(nullptr, {{WindowKind::OpenFile, PressCancel()}});
+    const Outcome run = Call(nullptr, {{OpenFileWindow, PressCancel()}});
     EXPECT_EQ(run.hr, S_OK);
     EXPECT_EQ(run.cancelled, 1);
     EXPECT_EQ(run.command, "");
@@ -366,7 +366,7 @@ TEST_F(RunMacro, BrowseStartsInTheMacroDirectory) {
     Register(m_registry, DialogRibbon);
     const GUID application = GuidFromText(test_application::Clsid);
     const Outcome run =
-        Call(nullptr, {{WindowKind::OpenFile, TypeFileName("dialog-ribbon.dll")}}, nullptr,
+        Call(nullptr, {{OpenFileWindow, TypeFileName("dialog-ribbon.dll")}}, nullptr,
              &application);
     EXPECT_EQ(run.hr, S_OK);
     EXPECT_EQ(run.command, DialogRibbon.progId);
@@ -403,7 +403,7 @@ TEST_F(RunMacro, HelpInTheDialogReachesTheOwner) {
         SendMessageA(hook, WM_COMMAND, MAKEWPARAM(1039, BN_CLICKED), 0);
     };
     const Outcome run =
-        Call(nullptr, {{WindowKind::OpenFile, Sequence({askForHelp, PressCancel()})}}, owner);
+        Call(nullptr, {{OpenFileWindow, Sequence({askForHelp, PressCancel()})}}, owner);
     DestroyWindow(owner);
     EXPECT_EQ(run.hr, S_OK);
     EXPECT_EQ(run.cancelled, 1);
@@ -428,7 +428,7 @@ TEST_F(RunMacro, RegistrationStillRunningAbortsWithString12) {
     // The server's registration process is started for real; the wait for
     // it is what runs out.
     ReturnFault wait(m_library.module, "WaitForSingleObject", 2, WAIT_TIMEOUT);
-    const Outcome run = Call(PendingServer().c_str(), {{WindowKind::MessageBox, PressOk()}});
+    const Outcome run = Call(PendingServer().c_str(), {{MessageBoxWindow, PressOk()}});
     EXPECT_EQ(run.hr, E_ABORT);
     EXPECT_EQ(run.cancelled, 0);
     EXPECT_EQ(run.command, "");
@@ -442,9 +442,9 @@ TEST_F(RunMacro, RegistrationStillRunningAbortsWithString12) {
 
 TEST_F(RunMacro, BrowseStaysOpenWhileTheServerIsStillRegistering) {
     ReturnFault wait(m_library.module, "WaitForSingleObject", 2, WAIT_TIMEOUT);
-    const Outcome run = Call(nullptr, {{WindowKind::OpenFile, TypeFileName(PendingServer())},
-                                       {WindowKind::MessageBox, PressOk()},
-                                       {WindowKind::OpenFile, PressCancel()}});
+    const Outcome run = Call(nullptr, {{OpenFileWindow, TypeFileName(PendingServer())},
+                                       {MessageBoxWindow, PressOk()},
+                                       {OpenFileWindow, PressCancel()}});
     EXPECT_EQ(run.hr, S_OK);
     EXPECT_EQ(run.cancelled, 1);
     EXPECT_EQ(run.command, "");
@@ -461,7 +461,7 @@ TEST_F(RunMacro, HelpWithoutOwnerIsNotForwarded) {
         NMHDR header = {dialog, 0, static_cast<UINT>(CDN_HELP)};
         answers[1] = SendMessageA(hook, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
     };
-    const Outcome run = Call(nullptr, {{WindowKind::OpenFile, Sequence({askForHelp, PressCancel()})}});
+    const Outcome run = Call(nullptr, {{OpenFileWindow, Sequence({askForHelp, PressCancel()})}});
     EXPECT_EQ(run.cancelled, 1);
     EXPECT_EQ(answers[0], 0);
     EXPECT_EQ(answers[1], 0);
@@ -488,7 +488,7 @@ TEST_F(RunMacro, NullRequiredOutputsGiveEPointer) {
             DWORD flags = Untouched;
             char tail[16] = "(unchanged)";
             int capacity = 16;
-            DialogDriver noWindows({});
+            DialogDriver noWindows(QuenzelWindows(), {});
             Balance balance(m_library.module);
             EXPECT_EQ(m_library.GetRunMacro(nullptr, nullptr, reference,
                                             c.cancelled ? &cancelled : nullptr,
@@ -531,10 +531,12 @@ TEST_F(RunMacro, PathsTooLongForAFileHoldNoCommand) {
 TEST_F(RunMacro, RelativeFileNameRegistersNoTypeLibrary) {
     ComPtr<ITypeLib> library;
     ASSERT_EQ(LoadTypeLibEx(Wide(OneCommand()).c_str(), REGKIND_NONE, library.put()), S_OK);
-    TLIBATTR* attr = nullptr;
-    ASSERT_EQ(library->GetLibAttr(&attr), S_OK);
-    const std::string libraryKey = "TypeLib\\" + BracedGuid(attr->guid);
-    library->ReleaseTLibAttr(attr);
+    std::string libraryKey;
+    {
+        LibraryAttributes attr(library.get());
+        ASSERT_EQ(library->GetLibAttr(attr.put()), S_OK);
+        libraryKey = "TypeLib\\" + BracedGuid(attr->guid);
+    }
     library.reset();
     RegDeleteTreeA(HKEY_CLASSES_ROOT, libraryKey.c_str());  // left by an older build
 

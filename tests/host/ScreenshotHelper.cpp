@@ -3,9 +3,9 @@
 //   quenzel_screenshot_helper.exe <folder>
 // For each dialog it writes <folder>\<name>.rect ("left top width height" of
 // what is to be photographed), waits for <folder>\<name>.done, then cancels.
-#include "../unit/SelectionFixtures.h"
-#include "DialogDriver.h"
 #include "HostLibrary.h"
+#include "QuenzelWindows.h"
+#include "SelectionFixtures.h"
 
 #include <objbase.h>
 
@@ -70,13 +70,13 @@ int main(int argc, char** argv) {
             GUID clsid;
             DWORD flags = 0;
             {
-                DialogDriver driver({{WindowKind::CommandChoice, Photograph("dialog-101")}}, 30000);
+                DialogDriver driver(QuenzelWindows(), {{CommandChoiceWindow, Photograph("dialog-101")}}, 30000);
                 library.GetRunMacro(nullptr, nullptr, Three().c_str(), &cancelled, command, &clsid,
                                     &flags, nullptr, nullptr, 4, 0);
                 driver.Finish();
             }
             {
-                DialogDriver driver({{WindowKind::OpenFile, Photograph("open-file")}}, 30000);
+                DialogDriver driver(QuenzelWindows(), {{OpenFileWindow, Photograph("open-file")}}, 30000);
                 library.GetRunMacro(nullptr, nullptr, nullptr, &cancelled, command, &clsid, &flags,
                                     nullptr, nullptr, 4, 0);
                 driver.Finish();

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "Handles.h"
 #include "ProbeObject.h"
 #include "TestPaths.h"
 #include "TestRegistry.h"
@@ -23,32 +24,30 @@ struct InspectorRun {
 InspectorRun Inspector(const std::string& arguments) {
     InspectorRun run;
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE read = nullptr, write = nullptr;
-    if (!CreatePipe(&read, &write, &inherit, 0))
+    KernelHandle read, write;
+    if (!CreatePipe(read.put(), write.put(), &inherit, 0))
         return run;
-    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(read.get(), HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = write;
+    startup.hStdOutput = write.get();
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     std::string line = "\"" + ProgramFolder() + "quenzel-info.exe\" " + arguments;
     PROCESS_INFORMATION process = {};
     const BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
                                         nullptr, &startup, &process);
-    CloseHandle(write);
+    write.reset();  // the child holds its own end: reading stops when it ends
     if (started) {
+        const KernelHandle thread(process.hThread), child(process.hProcess);
         char buffer[4096];
         DWORD got = 0;
-        while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        while (ReadFile(read.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
             run.output.append(buffer, got);
-        WaitForSingleObject(process.hProcess, 60000);
-        GetExitCodeProcess(process.hProcess, &run.status);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+        WaitForSingleObject(child.get(), 60000);
+        GetExitCodeProcess(child.get(), &run.status);
     }
-    CloseHandle(read);
     return run;
 }
 

@@ -7,24 +7,17 @@
 
 #include <string>
 
+#include "Handles.h"
 #include "TestPaths.h"
 
 namespace {
 
-struct Dispatch {
-    IDispatch* object = nullptr;
-    ~Dispatch() {
-        if (object)
-            object->Release();
-    }
-};
-
-HRESULT Create(const wchar_t* progId, Dispatch& created) {
+HRESULT Create(const wchar_t* progId, ComPtr<IDispatch>& created) {
     CLSID clsid;
     HRESULT hr = CLSIDFromProgID(progId, &clsid);
     if (SUCCEEDED(hr))
         hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                              reinterpret_cast<void**>(&created.object));
+                              created.put_void());
     return hr;
 }
 
@@ -60,20 +53,18 @@ const PropertyCase PropertyCases[] = {
 TEST(SampleServer, PropertiesAnswerByName) {
     for (const auto& row : PropertyCases) {
         SCOPED_TRACE(row.name);
-        Dispatch object;
+        ComPtr<IDispatch> object;
         ASSERT_EQ(Create(row.progId, object), S_OK);
-        VARIANT result;
-        VariantInit(&result);
-        ASSERT_EQ(Call(object.object, row.member, DISPATCH_PROPERTYGET, &result), S_OK);
-        ASSERT_EQ(V_VT(&result), row.type);
+        Variant result;
+        ASSERT_EQ(Call(object.get(), row.member, DISPATCH_PROPERTYGET, result.get()), S_OK);
+        ASSERT_EQ(V_VT(result.get()), row.type);
         if (row.type == VT_BSTR) {
-            EXPECT_EQ(std::wstring(V_BSTR(&result)), row.text);
+            EXPECT_EQ(std::wstring(V_BSTR(result.get())), row.text);
         } else if (row.type == VT_BOOL) {
-            EXPECT_EQ(V_BOOL(&result), row.number);
+            EXPECT_EQ(V_BOOL(result.get()), row.number);
         } else {
-            EXPECT_EQ(V_I4(&result), row.number);
+            EXPECT_EQ(V_I4(result.get()), row.number);
         }
-        VariantClear(&result);
     }
 }
 
@@ -96,34 +87,34 @@ const MethodCase MethodCases[] = {
 TEST(SampleServer, MethodsRunByName) {
     for (const auto& row : MethodCases) {
         SCOPED_TRACE(row.name);
-        Dispatch object;
+        ComPtr<IDispatch> object;
         ASSERT_EQ(Create(row.progId, object), S_OK);
-        EXPECT_EQ(Call(object.object, row.member, DISPATCH_METHOD, nullptr), row.expected);
+        EXPECT_EQ(Call(object.get(), row.member, DISPATCH_METHOD, nullptr), row.expected);
     }
 }
 
 TEST(SampleServer, OffersOnlyItsOwnClassesAndUnloadsWhenIdle) {
-    HMODULE server = LoadLibraryA((ProgramFolder() + "examples\\quenzel-sample.dll").c_str());
-    ASSERT_NE(server, nullptr);
+    const ModuleHandle server(LoadLibraryA((ProgramFolder() + "examples\\quenzel-sample.dll").c_str()));
+    ASSERT_TRUE(server);
     using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
     using CanUnloadNow = HRESULT(STDAPICALLTYPE*)();
     auto getClassObject = reinterpret_cast<GetClassObject>(
-        reinterpret_cast<void*>(GetProcAddress(server, "DllGetClassObject")));
+        reinterpret_cast<void*>(GetProcAddress(server.get(), "DllGetClassObject")));
     auto canUnloadNow = reinterpret_cast<CanUnloadNow>(
-        reinterpret_cast<void*>(GetProcAddress(server, "DllCanUnloadNow")));
+        reinterpret_cast<void*>(GetProcAddress(server.get(), "DllCanUnloadNow")));
     ASSERT_TRUE(getClassObject && canUnloadNow);
 
-    void* factory = nullptr;
-    EXPECT_EQ(getClassObject(IID_IDispatch, IID_IClassFactory, &factory), CLASS_E_CLASSNOTAVAILABLE);
-    EXPECT_EQ(factory, nullptr);
+    ComPtr<IClassFactory> factory;
+    EXPECT_EQ(getClassObject(IID_IDispatch, IID_IClassFactory, factory.put_void()),
+              CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_FALSE(factory);
 
     CLSID hatch;
     ASSERT_EQ(CLSIDFromString(L"{8C3F2A10-51D4-4E0B-9A77-2D6E30000001}", &hatch), S_OK);
-    ASSERT_EQ(getClassObject(hatch, IID_IClassFactory, &factory), S_OK);
+    ASSERT_EQ(getClassObject(hatch, IID_IClassFactory, factory.put_void()), S_OK);
     EXPECT_EQ(canUnloadNow(), S_FALSE);
-    static_cast<IClassFactory*>(factory)->Release();
+    factory.reset();
     EXPECT_EQ(canUnloadNow(), S_OK);
-    FreeLibrary(server);
 }
 
 }  // namespace

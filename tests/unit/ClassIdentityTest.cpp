@@ -4,6 +4,7 @@
 
 #include "Balance.h"
 #include "ClassIdentity.h"
+#include "Handles.h"
 #include "ServerFile.h"
 #include "TestApplication.h"
 #include "TestPaths.h"
@@ -28,9 +29,8 @@ protected:
         bool operator==(const Answer& o) const { return hr == o.hr && progId == o.progId; }
     };
     static Answer Take(HRESULT hr, OLECHAR* progId) {
-        Answer answer{hr, progId ? Narrow(progId) : "(null)"};
-        CoTaskMemFree(progId);
-        return answer;
+        const TaskMemory<OLECHAR> taken(progId);
+        return {hr, progId ? Narrow(progId) : "(null)"};
     }
     Answer Lookup() {
         Balance balance(GetModuleHandleA(nullptr));

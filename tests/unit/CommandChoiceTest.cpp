@@ -4,9 +4,9 @@
 
 #include "Balance.h"
 #include "CommandChoice.h"
-#include "DialogDriver.h"
 #include "Faults.h"
 #include "ModuleState.h"
+#include "QuenzelWindows.h"
 #include "SelectionFixtures.h"
 #include "resource.h"
 
@@ -35,7 +35,7 @@ protected:
         strcpy(progId, "(unchanged)");
         const int windowsBefore = ProcessWindows();
         {
-            DialogDriver driver(std::move(steps));
+            DialogDriver driver(QuenzelWindows(), std::move(steps));
             Balance balance(GetModuleHandleA(nullptr));
             choice.hr = ChooseMacroCommand(file.c_str(), nullptr, &choice.cancelled,
                                            &choice.pending, &choice.chosen, progId,
@@ -101,7 +101,7 @@ TEST_F(CommandChoice, SeveralAreOfferedInTheList) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         const Choice choice =
-            Choose(Three(), {{WindowKind::CommandChoice, row.action}}, row.withFlags);
+            Choose(Three(), {{CommandChoiceWindow, row.action}}, row.withFlags);
         EXPECT_EQ(choice.hr, S_OK);
         EXPECT_EQ(choice.chosen, row.chosen);
         EXPECT_EQ(choice.cancelled, row.chosen ? 0 : 1);
@@ -115,7 +115,7 @@ TEST_F(CommandChoice, SeveralAreOfferedInTheList) {
 
 TEST_F(CommandChoice, UnregisteredClassesShowString11) {
     // three.dll cannot register itself, so its classes stay unknown.
-    const Choice choice = Choose(Three(), {{WindowKind::MessageBox, PressOk()}});
+    const Choice choice = Choose(Three(), {{MessageBoxWindow, PressOk()}});
     EXPECT_EQ(choice.hr, REGDB_E_CLASSNOTREG);
     EXPECT_EQ(choice.chosen, 0);
     EXPECT_EQ(choice.cancelled, 0);
@@ -140,7 +140,7 @@ TEST_F(CommandChoice, OtherFailuresShowTheSystemTextOrString4) {
         // The inspection's ProgID lookup fails with the code.
         ReturnFault fault(GetModuleHandleA(nullptr), "ProgIDFromCLSID", 2,
                           static_cast<DWORD>(row.failure));
-        const Choice choice = Choose(Three(), {{WindowKind::MessageBox, PressOk()}});
+        const Choice choice = Choose(Three(), {{MessageBoxWindow, PressOk()}});
         EXPECT_EQ(choice.hr, row.failure);
         EXPECT_EQ(choice.chosen, 0);
         EXPECT_EQ(choice.cancelled, 0);
@@ -155,7 +155,7 @@ TEST_F(CommandChoice, OutOfMemoryReleasesTheListsAndSaysSo) {
     char progId[40] = "(unchanged)";
     Balance balance(GetModuleHandleA(nullptr));
     {
-        DialogDriver driver({});
+        DialogDriver driver(QuenzelWindows(), {});
         AllocationFault fault(GetModuleHandleA(nullptr), 1);
         choice.hr = ChooseMacroCommand(Three().c_str(), nullptr, &choice.cancelled,
                                        &choice.pending, &choice.chosen, progId, &choice.flags, 1,

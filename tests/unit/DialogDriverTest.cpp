@@ -1,9 +1,10 @@
-// The dialog driver itself, on the kinds of window the library opens:
-// dialog 101 of quenzel.drx, the open-file dialog and message boxes.
+// The dialog driver itself, on the kinds of window the library opens
+// (dialog 101 of quenzel.drx, the open-file dialog and message boxes) and on
+// kinds a test defines.
 #include <gtest/gtest.h>
 
-#include "DialogDriver.h"
 #include "ModuleState.h"
+#include "QuenzelWindows.h"
 #include "TestPaths.h"
 #include "resource.h"
 
@@ -69,7 +70,7 @@ TEST(DialogDriver, ReadsAndChoosesInDialog101) {
         {"OK without a selection", PressOk(), 0},
     };
     for (const Case& c : cases) {
-        DialogDriver driver({{WindowKind::CommandChoice, c.action}});
+        DialogDriver driver(QuenzelWindows(), {{CommandChoiceWindow, c.action}});
         EXPECT_EQ(ShowChoice(), c.expected) << c.label;
         driver.Finish();
         EXPECT_EQ(driver.Failures(), std::vector<std::string>{}) << c.label;
@@ -85,7 +86,7 @@ TEST(DialogDriver, ReadsAndChoosesInDialog101) {
 TEST(DialogDriver, TypesAFileNameInTheOpenFileDialog) {
     const std::string existing = ProgramFolder() + "quenzel.drx";
     char file[MAX_PATH] = {};
-    DialogDriver driver({{WindowKind::OpenFile, TypeFileName(existing)}});
+    DialogDriver driver(QuenzelWindows(), {{OpenFileWindow, TypeFileName(existing)}});
     EXPECT_TRUE(ShowOpenFile(file));
     driver.Finish();
     EXPECT_EQ(driver.Failures(), std::vector<std::string>{});
@@ -97,7 +98,7 @@ TEST(DialogDriver, TypesAFileNameInTheOpenFileDialog) {
 
 TEST(DialogDriver, CancelsTheOpenFileDialog) {
     char file[MAX_PATH] = {};
-    DialogDriver driver({{WindowKind::OpenFile, PressCancel()}});
+    DialogDriver driver(QuenzelWindows(), {{OpenFileWindow, PressCancel()}});
     EXPECT_FALSE(ShowOpenFile(file));
     driver.Finish();
     EXPECT_EQ(driver.Failures(), std::vector<std::string>{});
@@ -105,7 +106,7 @@ TEST(DialogDriver, CancelsTheOpenFileDialog) {
 }
 
 TEST(DialogDriver, UnexpectedWindowIsClosedAndReported) {
-    DialogDriver driver({});
+    DialogDriver driver(QuenzelWindows(), {});
     MessageBoxA(nullptr, "nobody expects this", "Stray", MB_OK);
     driver.Finish();
     ASSERT_EQ(driver.Failures().size(), 1u);
@@ -113,7 +114,7 @@ TEST(DialogDriver, UnexpectedWindowIsClosedAndReported) {
 }
 
 TEST(DialogDriver, WrongKindIsClosedAndTheStepStillAwaited) {
-    DialogDriver driver({{WindowKind::MessageBox, PressOk()}}, 2000);
+    DialogDriver driver(QuenzelWindows(), {{MessageBoxWindow, PressOk()}}, 2000);
     EXPECT_EQ(ShowChoice(), 0);  // closed by the driver as a stray
     MessageBoxA(nullptr, "expected", "Box", MB_OK);
     driver.Finish();
@@ -124,7 +125,7 @@ TEST(DialogDriver, WrongKindIsClosedAndTheStepStillAwaited) {
 }
 
 TEST(DialogDriver, MissingWindowIsReportedWithoutWaitingOut) {
-    DialogDriver driver({{WindowKind::MessageBox, PressOk()}}, 60000);
+    DialogDriver driver(QuenzelWindows(), {{MessageBoxWindow, PressOk()}}, 60000);
     const DWORD start = GetTickCount();
     driver.Finish();  // the "call" returned without any box
     EXPECT_LT(GetTickCount() - start, 5000u);
@@ -133,11 +134,37 @@ TEST(DialogDriver, MissingWindowIsReportedWithoutWaitingOut) {
 }
 
 TEST(DialogDriver, TimeOutClosesWhatOpensLaterSoNothingHangs) {
-    DialogDriver driver({{WindowKind::MessageBox, PressOk()}}, 300);
+    DialogDriver driver(QuenzelWindows(), {{MessageBoxWindow, PressOk()}}, 300);
     Sleep(600);
     MessageBoxA(nullptr, "too late", "Late", MB_OK);  // returns: the driver closes it
     driver.Finish();
     ASSERT_FALSE(driver.Failures().empty());
     EXPECT_NE(driver.Failures()[0].find("timed out"), std::string::npos) << driver.Failures()[0];
     EXPECT_TRUE(driver.Seen().empty());
+}
+
+// The driver knows only the kinds its caller gives it: a kind of the test's
+// own is recognised and read as the test says, and a window of no kind given
+// is a stray "window".
+TEST(DialogDriver, KindsComeFromTheCaller) {
+    const WindowKinds boxes = {
+        {"box", [](HWND window) { return GetDlgItem(window, 0xFFFF) != nullptr; },
+         [](HWND, SeenWindow& seen) { seen.text = "read by the test"; }},
+    };
+    {
+        DialogDriver driver(boxes, {{"box", PressOk()}});
+        MessageBoxA(nullptr, "a box", "Own kind", MB_OK);
+        driver.Finish();
+        EXPECT_EQ(driver.Failures(), std::vector<std::string>{});
+        ASSERT_EQ(driver.Seen().size(), 1u);
+        EXPECT_EQ(driver.Seen()[0].kind, "box");
+        EXPECT_EQ(driver.Seen()[0].caption, "Own kind");
+        EXPECT_EQ(driver.Seen()[0].text, "read by the test");
+    }
+    {
+        DialogDriver driver(WindowKinds{}, {});
+        MessageBoxA(nullptr, "a box", "No kind", MB_OK);
+        driver.Finish();
+        EXPECT_EQ(driver.Failures(), std::vector<std::string>{"unexpected window \"No kind\": "});
+    }
 }

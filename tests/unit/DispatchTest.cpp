@@ -297,7 +297,7 @@ TEST_P(DispatchIdOfName, AnswersSOkOrEFail) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DispatchIdOfName, testing::ValuesIn(IdRows),
-                         [](const testing::TestParamInfo<IdRow>& info) { return info.param.label; });
+                         [](const testing::TestParamInfo<IdRow>& row) { return row.param.label; });
 
 // A name the object does not take is E_FAIL whatever the object said, and
 // nothing is invoked or reported.
@@ -331,8 +331,8 @@ TEST_P(InvokeUnknownName, GivesEFailWithoutInvoking) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, InvokeUnknownName, testing::ValuesIn(UnknownNameRows),
-                         [](const testing::TestParamInfo<UnknownNameRow>& info) {
-                             return info.param.label;
+                         [](const testing::TestParamInfo<UnknownNameRow>& row) {
+                             return row.param.label;
                          });
 
 // --- What Invoke receives ---------------------------------------------------
@@ -387,8 +387,8 @@ TEST_P(DispatchParameters, ArgumentsGoThroughUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DispatchParameters, testing::ValuesIn(ParametersRows),
-                         [](const testing::TestParamInfo<ParametersRow>& info) {
-                             return info.param.label;
+                         [](const testing::TestParamInfo<ParametersRow>& row) {
+                             return row.param.label;
                          });
 
 TEST_F(DispatchBench, NoArgumentsGiveAnEmptyList) {
@@ -447,7 +447,7 @@ TEST_P(InvokePut, RetriesOnlyAPlainPutTheObjectDoesNotKnow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, InvokePut, testing::ValuesIn(PutRows),
-                         [](const testing::TestParamInfo<PutRow>& info) { return info.param.label; });
+                         [](const testing::TestParamInfo<PutRow>& row) { return row.param.label; });
 
 TEST_F(DispatchBench, PutByDispIdIsRetriedToo) {
     VARIANT value[1];
@@ -474,16 +474,15 @@ TEST_F(DispatchBench, NoResultIsAllowed) {
 }
 
 TEST_F(DispatchBench, GivenResultIsInitialisedBeforeTheCall) {
-    VARIANT result;
+    Variant result;
     // Stale contents of a type that owns nothing, so overwriting them leaks nothing.
-    V_VT(&result) = VT_I4;
-    V_I4(&result) = -1;
-    EXPECT_EQ(InvokeByName(&root, L"Value", DISPATCH_PROPERTYGET, &result, 0, nullptr), S_OK);
+    V_VT(result.get()) = VT_I4;
+    V_I4(result.get()) = -1;
+    EXPECT_EQ(InvokeByName(&root, L"Value", DISPATCH_PROPERTYGET, result.get(), 0, nullptr), S_OK);
     ASSERT_EQ(root.Calls().size(), 1u);
     EXPECT_EQ(root.Calls()[0].resultTypeOnEntry, VT_EMPTY);
-    EXPECT_EQ(V_VT(&result), VT_I4);
-    EXPECT_EQ(V_I4(&result), 42);
-    VariantClear(&result);
+    EXPECT_EQ(V_VT(result.get()), VT_I4);
+    EXPECT_EQ(V_I4(result.get()), 42);
 }
 
 TEST_F(DispatchBench, GivenResultIsInitialisedWhenTheCallFails) {
@@ -501,7 +500,7 @@ TEST_F(DispatchBench, AnyTypeOfResultBelongsToTheCaller) {
     ASSERT_EQ(V_VT(result.get()), VT_DISPATCH);
     EXPECT_EQ(V_DISPATCH(result.get()), static_cast<IDispatch*>(&a));
     EXPECT_EQ(a.Refs(), 2);
-    VariantClear(result.get());
+    result.reset();
     EXPECT_EQ(a.Refs(), 1);
 }
 
@@ -568,7 +567,7 @@ TEST_P(InvokePath, WalksFromObjectToObject) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, InvokePath, testing::ValuesIn(PathRows),
-                         [](const testing::TestParamInfo<PathRow>& info) { return info.param.label; });
+                         [](const testing::TestParamInfo<PathRow>& row) { return row.param.label; });
 
 TEST_F(DispatchBench, PathFlagWithoutDotIsDroppedBeforeInvoke) {
     EXPECT_EQ(InvokeByName(&root, L"Any", DISPATCH_PROPERTYPUT | InvokeDottedPath, nullptr, 0,
@@ -657,8 +656,8 @@ TEST_P(InvokePathFallback, PropertyFirstThenMethod) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, InvokePathFallback, testing::ValuesIn(FallbackRows),
-                         [](const testing::TestParamInfo<FallbackRow>& info) {
-                             return info.param.label;
+                         [](const testing::TestParamInfo<FallbackRow>& row) {
+                             return row.param.label;
                          });
 
 TEST_F(DispatchBench, NonObjectStopsThePath) {

@@ -507,24 +507,24 @@ TEST_P(GUserTextFromItself, Works) {
     EXPECT_EQ(Ansi(text), AsciiOf(GetParam().expected));
 }
 
-#define SELF(expression) [](GUserText& t) { expression; }
+#define SELF(expression) [](GUserText& s) { expression; }
 INSTANTIATE_TEST_SUITE_P(
     , GUserTextFromItself,
     testing::Values(
-        SelfRow{SELF(t = t), L"0123456789AB", "AssignItself"},
-        SelfRow{SELF(t = t.Text()), L"0123456789AB", "AssignOwnText"},
-        SelfRow{SELF(t = t.Text() + 4), L"456789AB", "AssignOwnTail"},
-        SelfRow{SELF(t = Ansi(t)), L"0123456789AB", "AssignOwnAnsi"},
-        SelfRow{SELF(t += t), L"0123456789AB0123456789AB", "AppendItself"},
-        SelfRow{SELF(t += t.Text()), L"0123456789AB0123456789AB", "AppendOwnText"},
-        SelfRow{SELF(t += t.Text() + 8), L"0123456789AB89AB", "AppendOwnTail"},
-        SelfRow{SELF(t += Ansi(t)), L"0123456789AB0123456789AB", "AppendOwnAnsi"},
-        SelfRow{SELF(t += t; t += t; t += t), L"0123456789AB0123456789AB0123456789AB0123456789AB"
+        SelfRow{SELF(s = s), L"0123456789AB", "AssignItself"},
+        SelfRow{SELF(s = s.Text()), L"0123456789AB", "AssignOwnText"},
+        SelfRow{SELF(s = s.Text() + 4), L"456789AB", "AssignOwnTail"},
+        SelfRow{SELF(s = Ansi(s)), L"0123456789AB", "AssignOwnAnsi"},
+        SelfRow{SELF(s += s), L"0123456789AB0123456789AB", "AppendItself"},
+        SelfRow{SELF(s += s.Text()), L"0123456789AB0123456789AB", "AppendOwnText"},
+        SelfRow{SELF(s += s.Text() + 8), L"0123456789AB89AB", "AppendOwnTail"},
+        SelfRow{SELF(s += Ansi(s)), L"0123456789AB0123456789AB", "AppendOwnAnsi"},
+        SelfRow{SELF(s += s; s += s; s += s), L"0123456789AB0123456789AB0123456789AB0123456789AB"
                                               L"0123456789AB0123456789AB0123456789AB0123456789AB",
                 "AppendItselfRepeatedly"},
-        SelfRow{SELF(t.MultiCat(2, t.Text(), t.Text())), L"0123456789AB0123456789AB0123456789AB",
+        SelfRow{SELF(s.MultiCat(2, s.Text(), s.Text())), L"0123456789AB0123456789AB0123456789AB",
                 "MultiCatOwnText"},
-        SelfRow{SELF(const char* a = Ansi(t); t.MultiCat(3, a, "-", a)),
+        SelfRow{SELF(const char* a = Ansi(s); s.MultiCat(3, a, "-", a)),
                 L"0123456789AB0123456789AB-0123456789AB", "MultiCatOwnAnsi"}),
     RowName<SelfRow>);
 #undef SELF
@@ -549,25 +549,25 @@ TEST_P(GUserTextMultiCat, AppendsInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     , GUserTextMultiCat,
     testing::Values(
-        MultiCatRow{[](GUserText& t) { t.MultiCat(3, "a", "bc", "]"); }, L"[abc]", false, "Ansi"},
-        MultiCatRow{[](GUserText& t) { t.MultiCat(3, L"a", L"bc", L"]"); }, L"[abc]", false,
+        MultiCatRow{[](GUserText& s) { s.MultiCat(3, "a", "bc", "]"); }, L"[abc]", false, "Ansi"},
+        MultiCatRow{[](GUserText& s) { s.MultiCat(3, L"a", L"bc", L"]"); }, L"[abc]", false,
                     "Wide"},
-        MultiCatRow{[](GUserText& t) { t.MultiCat(1, "x"); }, L"[x", false, "OneAnsi"},
-        MultiCatRow{[](GUserText& t) { t.MultiCat(1, L"x"); }, L"[x", false, "OneWide"},
-        MultiCatRow{[](GUserText& t) { t.MultiCat(3, "", "a", ""); }, L"[a", false, "EmptyAnsi"},
-        MultiCatRow{[](GUserText& t) { t.MultiCat(3, L"", L"a", L""); }, L"[a", false,
+        MultiCatRow{[](GUserText& s) { s.MultiCat(1, "x"); }, L"[x", false, "OneAnsi"},
+        MultiCatRow{[](GUserText& s) { s.MultiCat(1, L"x"); }, L"[x", false, "OneWide"},
+        MultiCatRow{[](GUserText& s) { s.MultiCat(3, "", "a", ""); }, L"[a", false, "EmptyAnsi"},
+        MultiCatRow{[](GUserText& s) { s.MultiCat(3, L"", L"a", L""); }, L"[a", false,
                     "EmptyWide"},
-        MultiCatRow{[](GUserText& t) { t.MultiCat(2, "caf\xE9", " \x80"); }, L"[caf\u00E9 \u20AC",
+        MultiCatRow{[](GUserText& s) { s.MultiCat(2, "caf\xE9", " \x80"); }, L"[caf\u00E9 \u20AC",
                     true, "AnsiNonAscii"},
-        MultiCatRow{[](GUserText& t) { t.MultiCat(2, L"caf\u00E9", L" \u20AC"); },
+        MultiCatRow{[](GUserText& s) { s.MultiCat(2, L"caf\u00E9", L" \u20AC"); },
                     L"[caf\u00E9 \u20AC", false, "WideNonAscii"},
-        MultiCatRow{[](GUserText& t) {
-                        t.MultiCat(5, "one ", "two ", "three ", "four ", kLongAnsi);
+        MultiCatRow{[](GUserText& s) {
+                        s.MultiCat(5, "one ", "two ", "three ", "four ", kLongAnsi);
                     },
                     L"[one two three four a text longer than any block the short one was given",
                     false, "ManyAnsiPastTheFirstBlock"},
-        MultiCatRow{[](GUserText& t) {
-                        t.MultiCat(5, L"one ", L"two ", L"three ", L"four ", kLong);
+        MultiCatRow{[](GUserText& s) {
+                        s.MultiCat(5, L"one ", L"two ", L"three ", L"four ", kLong);
                     },
                     L"[one two three four a text longer than any block the short one was given",
                     false, "ManyWidePastTheFirstBlock"}),
@@ -831,52 +831,52 @@ TEST_P(GUserTextOutOfMemory, ThrowsAndKeepsTheText) {
 INSTANTIATE_TEST_SUITE_P(
     , GUserTextOutOfMemory,
     testing::Values(
-        FaultRow{[](GUserText& t) {
-                     GUserText copy(t);
+        FaultRow{[](GUserText& s) {
+                     GUserText copy(s);
                      copy.ToUpper(-1);
-                     t = copy;
+                     s = copy;
                  },
                  L"ORIGINAL", "CopyConstruct"},
-        FaultRow{[](GUserText& t) { t = GUserText("ansi", 0, 0); }, L"ansi", "ConstructFromAnsi"},
-        FaultRow{[](GUserText& t) { t = GUserText(L"wide", 0, -1); }, L"wide", "ConstructFromWide"},
-        FaultRow{[](GUserText& t) { t = GUserText(kLong, 0, -1); }, kLong, "AssignLongText"},
-        FaultRow{[](GUserText& t) { t = kLong; }, kLong, "AssignLongWide"},
-        FaultRow{[](GUserText& t) { t = kLongAnsi; }, kLong, "AssignLongAnsi"},
-        FaultRow{[](GUserText& t) { t += GUserText(kLong, 0, -1); },
+        FaultRow{[](GUserText& s) { s = GUserText("ansi", 0, 0); }, L"ansi", "ConstructFromAnsi"},
+        FaultRow{[](GUserText& s) { s = GUserText(L"wide", 0, -1); }, L"wide", "ConstructFromWide"},
+        FaultRow{[](GUserText& s) { s = GUserText(kLong, 0, -1); }, kLong, "AssignLongText"},
+        FaultRow{[](GUserText& s) { s = kLong; }, kLong, "AssignLongWide"},
+        FaultRow{[](GUserText& s) { s = kLongAnsi; }, kLong, "AssignLongAnsi"},
+        FaultRow{[](GUserText& s) { s += GUserText(kLong, 0, -1); },
                  L"originala text longer than any block the short one was given", "AppendLongText"},
-        FaultRow{[](GUserText& t) { t += kLong; },
+        FaultRow{[](GUserText& s) { s += kLong; },
                  L"originala text longer than any block the short one was given", "AppendLongWide"},
-        FaultRow{[](GUserText& t) { t += kLongAnsi; },
+        FaultRow{[](GUserText& s) { s += kLongAnsi; },
                  L"originala text longer than any block the short one was given", "AppendLongAnsi"},
-        FaultRow{[](GUserText& t) { t += t; }, L"originaloriginal", "AppendItself"},
-        FaultRow{[](GUserText& t) { t += t.Text(); }, L"originaloriginal", "AppendOwnText"},
-        FaultRow{[](GUserText& t) { t.MultiCat(3, L" and ", kLong, L"!"); },
+        FaultRow{[](GUserText& s) { s += s; }, L"originaloriginal", "AppendItself"},
+        FaultRow{[](GUserText& s) { s += s.Text(); }, L"originaloriginal", "AppendOwnText"},
+        FaultRow{[](GUserText& s) { s.MultiCat(3, L" and ", kLong, L"!"); },
                  L"original and a text longer than any block the short one was given!",
                  "MultiCatWide"},
-        FaultRow{[](GUserText& t) { t.MultiCat(3, " and ", kLongAnsi, "!"); },
+        FaultRow{[](GUserText& s) { s.MultiCat(3, " and ", kLongAnsi, "!"); },
                  L"original and a text longer than any block the short one was given!",
                  "MultiCatAnsi"},
-        FaultRow{[](GUserText& t) {
+        FaultRow{[](GUserText& s) {
                      const GUserText other(L"other", 0, -1);
                      if (strcmp(Ansi(other), "other") == 0)
-                         t = L"ANSI form made";
+                         s = L"ANSI form made";
                  },
                  L"ANSI form made", "AnsiForm"},
-        FaultRow{[](GUserText& t) { t = t.Left(4); }, L"orig", "Left"},
-        FaultRow{[](GUserText& t) { t = t.Right(4); }, L"inal", "Right"},
-        FaultRow{[](GUserText& t) {
-                     if (!t.LoadStringResource(ResourceModule, IDS_CLASS_NOT_REGISTERED))
-                         t = L"not loaded";
+        FaultRow{[](GUserText& s) { s = s.Left(4); }, L"orig", "Left"},
+        FaultRow{[](GUserText& s) { s = s.Right(4); }, L"inal", "Right"},
+        FaultRow{[](GUserText& s) {
+                     if (!s.LoadStringResource(ResourceModule, IDS_CLASS_NOT_REGISTERED))
+                         s = L"not loaded";
                  },
                  L"The classes of this macro file are not registered.", "LoadStringResource"},
-        FaultRow{[](GUserText& t) {
-                     if (!t.FormatString(ResourceModule, IDS_INSPECTION_FAILED, 0x8007000Eu))
-                         t = L"not formatted";
+        FaultRow{[](GUserText& s) {
+                     if (!s.FormatString(ResourceModule, IDS_INSPECTION_FAILED, 0x8007000Eu))
+                         s = L"not formatted";
                  },
                  L"The macro file could not be inspected (error 0x8007000E).", "FormatString"},
-        FaultRow{[](GUserText& t) {
-                     if (!FormatThroughVargs(t, IDS_BAD_CLASS_STRING, L"Macros.Command"))
-                         t = L"not formatted";
+        FaultRow{[](GUserText& s) {
+                     if (!FormatThroughVargs(s, IDS_BAD_CLASS_STRING, L"Macros.Command"))
+                         s = L"not formatted";
                  },
                  L"The macro command Macros.Command is not registered.", "FormatStringWithVargs"}),
     RowName<FaultRow>);

@@ -352,8 +352,8 @@ TEST_P(ProbeObjectDouble, RefusesCallsOutsideTheContract) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, ProbeObjectDouble,
                          testing::Values(ProbeServer::InProcess, ProbeServer::LocalServer),
-                         [](const testing::TestParamInfo<ProbeServer>& info) {
-                             return info.param == ProbeServer::InProcess ? "InProcess"
+                         [](const testing::TestParamInfo<ProbeServer>& row) {
+                             return row.param == ProbeServer::InProcess ? "InProcess"
                                                                          : "LocalServer";
                          });
 
@@ -373,11 +373,10 @@ TEST(LargeTypeLibFixture, HoldsTwoThousandCreatableClassesWithTheCommandMembers)
         guid.Data1 += index;
         ComPtr<ITypeInfo> info;
         ASSERT_EQ(S_OK, library->GetTypeInfoOfGuid(guid, info.put()));
-        TYPEATTR* attributes = nullptr;
-        ASSERT_EQ(S_OK, info->GetTypeAttr(&attributes));
+        TypeAttributes attributes(info.get());
+        ASSERT_EQ(S_OK, info->GetTypeAttr(attributes.put()));
         const TYPEKIND kind = attributes->typekind;
         const WORD typeFlags = attributes->wTypeFlags;
-        info->ReleaseTypeAttr(attributes);
         EXPECT_EQ(TKIND_COCLASS, kind);
         EXPECT_TRUE(typeFlags & TYPEFLAG_FCANCREATE);
 

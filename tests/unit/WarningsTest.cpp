@@ -2,10 +2,10 @@
 // presses its button.
 #include <gtest/gtest.h>
 
-#include "DialogDriver.h"
 #include "Faults.h"
 #include "ImportPatch.h"
 #include "ModuleState.h"
+#include "QuenzelWindows.h"
 #include "Warnings.h"
 #include "resource.h"
 
@@ -29,7 +29,7 @@ HMODULE Self() { return GetModuleHandleA(nullptr); }
 }  // namespace
 
 TEST(ShowWarning, ShowsTheFormattedStringUnderTheCaption) {
-    DialogDriver driver({{WindowKind::MessageBox, PressOk()}});
+    DialogDriver driver(QuenzelWindows(), {{MessageBoxWindow, PressOk()}});
     ShowWarning(nullptr, IDS_BAD_CLASS_STRING, L"Acme.Command");
     driver.Finish();
     ASSERT_EQ(driver.Failures(), std::vector<std::string>{});
@@ -39,7 +39,7 @@ TEST(ShowWarning, ShowsTheFormattedStringUnderTheCaption) {
 }
 
 TEST(ShowWarning, NumberInsertIsFormattedAsHex) {
-    DialogDriver driver({{WindowKind::MessageBox, PressOk()}});
+    DialogDriver driver(QuenzelWindows(), {{MessageBoxWindow, PressOk()}});
     ShowWarning(nullptr, IDS_INSPECTION_FAILED, 0x80029C4Au);
     driver.Finish();
     ASSERT_EQ(driver.Failures(), std::vector<std::string>{});
@@ -48,7 +48,7 @@ TEST(ShowWarning, NumberInsertIsFormattedAsHex) {
 }
 
 TEST(ShowWarning, ShowsNothingWhenTheTextCannotBeFormatted) {
-    DialogDriver driver({});
+    DialogDriver driver(QuenzelWindows(), {});
     ShowWarning(nullptr, 999);
     driver.Finish();
     EXPECT_EQ(driver.Failures(), std::vector<std::string>{});
@@ -56,7 +56,7 @@ TEST(ShowWarning, ShowsNothingWhenTheTextCannotBeFormatted) {
 }
 
 TEST(ShowWarning, SwallowsOutOfMemory) {
-    DialogDriver driver({});
+    DialogDriver driver(QuenzelWindows(), {});
     {
         AllocationFault fault(Self(), 1);
         ShowWarning(nullptr, IDS_CLASS_NOT_REGISTERED);
@@ -74,7 +74,7 @@ TEST(ShowSystemError, KnownCodeShowsSystemTextAndSuffix) {
                    ResourceText(IDS_SYSTEM_ERROR_SUFFIX).c_str(), 0, 0, suffix, sizeof suffix,
                    reinterpret_cast<va_list*>(insert));
 
-    DialogDriver driver({{WindowKind::MessageBox, PressOk()}});
+    DialogDriver driver(QuenzelWindows(), {{MessageBoxWindow, PressOk()}});
     EXPECT_EQ(ShowSystemError(nullptr, code), 1);
     driver.Finish();
     ASSERT_EQ(driver.Failures(), std::vector<std::string>{});
@@ -85,7 +85,7 @@ TEST(ShowSystemError, KnownCodeShowsSystemTextAndSuffix) {
 }
 
 TEST(ShowSystemError, CodeWithoutSystemTextShowsNothing) {
-    DialogDriver driver({});
+    DialogDriver driver(QuenzelWindows(), {});
     EXPECT_EQ(ShowSystemError(nullptr, 0x8004FFFEu), 0);
     driver.Finish();
     EXPECT_EQ(driver.Failures(), std::vector<std::string>{});
@@ -97,7 +97,7 @@ TEST(ShowSystemError, OwnerWindowIsUsedAndMayBeNull) {
                                  nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(owner, nullptr);
     for (HWND given : {owner, static_cast<HWND>(nullptr)}) {
-        DialogDriver driver({{WindowKind::MessageBox, PressOk()}});
+        DialogDriver driver(QuenzelWindows(), {{MessageBoxWindow, PressOk()}});
         EXPECT_EQ(ShowSystemError(given, ERROR_ACCESS_DENIED), 1);
         driver.Finish();
         EXPECT_EQ(driver.Failures(), std::vector<std::string>{});
@@ -113,7 +113,7 @@ TEST(ShowSystemError, InsertSequencesStandWithoutInserts) {
             code = candidate;
     if (!code)
         GTEST_SKIP() << "no system text with an insert below 2000";
-    DialogDriver driver({{WindowKind::MessageBox, PressOk()}});
+    DialogDriver driver(QuenzelWindows(), {{MessageBoxWindow, PressOk()}});
     EXPECT_EQ(ShowSystemError(nullptr, code), 1);
     driver.Finish();
     ASSERT_EQ(driver.Seen().size(), 1u);
@@ -121,7 +121,7 @@ TEST(ShowSystemError, InsertSequencesStandWithoutInserts) {
 }
 
 TEST(ShowSystemError, SwallowsOutOfMemoryAndShowsNothing) {
-    DialogDriver driver({});
+    DialogDriver driver(QuenzelWindows(), {});
     {
         AllocationFault fault(Self(), 1);
         EXPECT_EQ(ShowSystemError(nullptr, ERROR_FILE_NOT_FOUND), 0);
@@ -141,7 +141,7 @@ int WINAPI LoadStringWithoutCaption(HINSTANCE module, UINT id, LPWSTR buffer, in
 
 // Shows one box of each operation and returns their captions.
 std::vector<std::string> CaptionsOfBothBoxes() {
-    DialogDriver driver({{WindowKind::MessageBox, PressOk()}, {WindowKind::MessageBox, PressOk()}});
+    DialogDriver driver(QuenzelWindows(), {{MessageBoxWindow, PressOk()}, {MessageBoxWindow, PressOk()}});
     ShowWarning(nullptr, IDS_CLASS_NOT_REGISTERED);
     EXPECT_EQ(ShowSystemError(nullptr, ERROR_FILE_NOT_FOUND), 1);
     driver.Finish();

@@ -446,12 +446,10 @@ public:
         *out = nullptr;
         if (outer)
             return CLASS_E_NOAGGREGATION;
-        ProbeObject* object = new (std::nothrow) ProbeObject;
+        const ComPtr<ProbeObject> object(new (std::nothrow) ProbeObject);
         if (!object)
             return E_OUTOFMEMORY;
-        const HRESULT hr = object->QueryInterface(iid, out);
-        object->Release();
-        return hr;
+        return object->QueryInterface(iid, out);
     }
     HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
         if (lock)

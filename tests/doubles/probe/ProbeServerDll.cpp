@@ -1,4 +1,5 @@
 // The probe-object double as an in-process server.
+#include "Handles.h"
 #include "ProbeContract.h"
 #include "ProbeDouble.h"
 
@@ -16,12 +17,10 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
     *out = nullptr;
     if (clsid != ProbeDoubleClsid)
         return CLASS_E_CLASSNOTAVAILABLE;
-    IClassFactory* factory = NewProbeClassFactory();
+    const ComPtr<IClassFactory> factory(NewProbeClassFactory());
     if (!factory)
         return E_OUTOFMEMORY;
-    const HRESULT hr = factory->QueryInterface(iid, out);
-    factory->Release();
-    return hr;
+    return factory->QueryInterface(iid, out);
 }
 
 STDAPI DllCanUnloadNow() { return g_locks == 0 ? S_OK : S_FALSE; }

@@ -1,6 +1,7 @@
 // The probe-object double as a local server: started by COM with
 // "-Embedding", it offers its class for one creation and ends when the last
 // object and lock are gone, or after a while when nobody ever connects.
+#include "Handles.h"
 #include "ProbeContract.h"
 #include "ProbeDouble.h"
 
@@ -30,12 +31,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
         return 2;
     // Single use: every creation starts a fresh process, so a server that is
-    // on its way out is never handed a new client.
-    IClassFactory* factory = NewProbeClassFactory();
+    // on its way out is never handed a new client. COM keeps a reference of
+    // its own while the class is registered.
     DWORD cookie = 0;
-    const HRESULT hr = CoRegisterClassObject(ProbeDoubleClsid, factory, CLSCTX_LOCAL_SERVER,
-                                             REGCLS_SINGLEUSE, &cookie);
-    factory->Release();
+    const HRESULT hr = CoRegisterClassObject(ProbeDoubleClsid,
+                                             ComPtr<IClassFactory>(NewProbeClassFactory()).get(),
+                                             CLSCTX_LOCAL_SERVER, REGCLS_SINGLEUSE, &cookie);
     if (FAILED(hr)) {
         CoUninitialize();
         return 3;

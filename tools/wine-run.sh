@@ -4,7 +4,7 @@
 #   wine-run.sh --prefix DIR --prepare      only makes the prefix
 # Makes the private 32-bit prefix DIR once, keeps Wine quiet, and runs one
 # program at a time per prefix, since all of them share one wineserver and one
-# display. Inside tests/bench/wine-session.sh for the same prefix
+# display. Inside tools/wine-session.sh for the same prefix
 # (QUENZEL_WINE_SESSION names it) the wineserver stays up between programs, so
 # each one starts warm; the session ends it. Without a display, the run is a session of its own, which starts
 # Xvfb and stops it again.
