@@ -188,7 +188,20 @@ public:
                 VariantClear(&value);
         }
         // Command_Initialize, Dialog, Install, UnInstall: the host's work
-        // would start here.
+        // would start here. A command started by a host with a window says
+        // so in a box of that window; without one (a script) it only succeeds.
+        HWND host = GetActiveWindow();
+        if ((flags & DISPATCH_METHOD) && host && lstrcmpW(name, L"Command_Initialize") == 0) {
+            BSTR interfaceName = nullptr;
+            m_info->GetDocumentation(MEMBERID_NIL, &interfaceName, nullptr, nullptr, nullptr);
+            std::wstring command = interfaceName ? interfaceName : L"";
+            SysFreeString(interfaceName);
+            // IHatchCommand: the Hatch command.
+            if (command.size() > 8 && command[0] == L'I')
+                command = command.substr(1, command.size() - 8);
+            MessageBoxW(host, (L"The sample's " + command + L" command started.").c_str(),
+                        L"Quenzel sample", MB_OK | MB_ICONINFORMATION);
+        }
         SysFreeString(name);
         return hr;
     }
