@@ -7,7 +7,8 @@
 // themselves.
 //
 //   [Host]
-//   Application={CLSID}   what JGetAppCLSID answers; empty or missing: no application
+//   Application={CLSID}   what JGetAppCLSID answers (or a registered ProgID);
+//                         empty or missing: no application
 //   LargeButtons=0|1      what UsingLargeButtons answers
 //   ColourButtons=0|1     what UsingColorButtons answers
 //   [Toolbar]

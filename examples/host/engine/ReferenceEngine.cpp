@@ -6,9 +6,10 @@
 
 extern "C" {
 
-// The host application: [Host] Application of the settings. No value, or a
-// value that is no {CLSID}, answers E_FAIL with GUID_NULL, which the library
-// takes as "no host application": it then reads the standard registration only.
+// The host application: [Host] Application of the settings, a {CLSID} or a
+// registered ProgID (CLSIDFromString takes both). No value, or one that names
+// no class, answers E_FAIL with GUID_NULL, which the library takes as "no host
+// application": it then reads the standard registration only.
 HRESULT __cdecl JGetAppCLSID(CLSID* application) {
     if (!application)
         return E_POINTER;
