@@ -61,7 +61,7 @@ bool MainWindow::Create(HINSTANCE instance, int show) {
     if (!RegisterClassExA(&windowClass))
         return false;
     HWND window = CreateWindowExA(0, HOST_WINDOW_CLASS, "Quenzel reference host",
-                                  WS_OVERLAPPEDWINDOW, 40, 40, 880, 360, nullptr, nullptr,
+                                  WS_OVERLAPPEDWINDOW, 40, 40, 880, 300, nullptr, nullptr,
                                   instance, this);
     if (!window)
         return false;
