@@ -47,6 +47,34 @@ inspector() {
     "$here/tests/bench/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-info.exe" "$@"
 }
 
+reference_host() {
+    "$here/tests/bench/wine-run.sh" --prefix "$build/wineprefix" "$build/host/quenzel-host.exe" "$@"
+}
+
+# The reference host with the sample's commands on its toolbar, photographed
+# with one button hovered: small monochrome buttons, then large colour ones.
+# Its settings file is the job's own; Wine reads Unix paths through drive Z:.
+show_host() {
+    settings="$build/main-job-host.ini"
+    rm -f "$settings" "$build/host.bmp" "$build/host.png" "$build/host-large-colour.bmp" \
+        "$build/host-large-colour.png"
+    echo
+    echo "== quenzel-host.exe --add QuenzelSample.Hatch --add QuenzelSample.Palette --hover 1 --screenshot $build/host.bmp"
+    reference_host --settings "Z:$settings" --add QuenzelSample.Hatch --add QuenzelSample.Palette \
+        --small --monochrome --hover 1 --screenshot "Z:$build/host.bmp"
+    echo "== quenzel-host.exe --large --colour --hover 2 --screenshot $build/host-large-colour.bmp"
+    reference_host --settings "Z:$settings" --large --colour --hover 2 \
+        --screenshot "Z:$build/host-large-colour.bmp"
+    picture=bmp
+    if command -v convert >/dev/null 2>&1; then
+        convert "$build/host.bmp" "$build/host.png"
+        convert "$build/host-large-colour.bmp" "$build/host-large-colour.png"
+        picture=png
+    fi
+    echo "The reference host's window is in $build/host.$picture (small monochrome buttons),"
+    echo "and in $build/host-large-colour.$picture (large colour buttons)."
+}
+
 # The main job: what the library makes of the sample macro.
 show_sample() {
     sample="$build/bin/examples/quenzel-sample.dll"
@@ -68,6 +96,7 @@ show_sample() {
             convert "$bitmap" "${bitmap%.bmp}.png"
         done
     fi
+    show_host
     echo
     echo "The sample's button images are in $images/ ($(ls "$images" | wc -l) files)."
     echo "More: $0 run --help lists the inspector's commands, $0 run exports"
@@ -82,7 +111,8 @@ run)
     configure >&2
     # Only what the job runs: the library, the inspector, the sample and the
     # engine and control stand-ins that load its images.
-    build_targets quenzel quenzel_drx quenzel-info quenzel_sample tarnhold_double control_double_both >&2
+    build_targets quenzel quenzel_drx quenzel-info quenzel_sample tarnhold_double control_double_both \
+        quenzel_host >&2
     if [ "$#" -gt 0 ]; then
         exec "$here/tests/bench/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-info.exe" "$@"
     fi
