@@ -7,6 +7,9 @@
 #                                      (tools/quenzel.sh run inspect path/to/server.dll;
 #                                      run --help lists its commands, run exports the
 #                                      library's exports)
+#   tools/quenzel.sh host [ARGUMENTS]  build the reference host and open it on this
+#                                      display with the sample's commands on its
+#                                      toolbar (ARGUMENTS go to quenzel-host.exe)
 #   tools/quenzel.sh test              build everything, run every test
 #   tools/quenzel.sh install DIR       build, and install what a host takes into DIR
 #   tools/quenzel.sh package           build, and zip the same as
@@ -23,7 +26,7 @@ job="${1:-}"
 [ "$#" -eq 0 ] || shift
 
 usage() {
-    echo "usage: $0 run [quenzel-info arguments] | test | install DIR | package | bench [arguments]" >&2
+    echo "usage: $0 run [quenzel-info arguments] | host [arguments] | test | install DIR | package | bench [arguments]" >&2
     exit 2
 }
 
@@ -118,6 +121,16 @@ run)
     fi
     show_sample
     ;;
+host)
+    [ -n "${DISPLAY:-}" ] ||
+        { echo "$0 host: no display (DISPLAY is not set); $0 run saves pictures of the host" >&2; exit 1; }
+    "$here/tools/setup.sh" >&2
+    configure >&2
+    build_targets quenzel quenzel_drx quenzel-info quenzel_sample quenzel_host >&2
+    inspector register "$build/bin/examples/quenzel-sample.dll" >&2
+    [ "$#" -gt 0 ] || set -- --add QuenzelSample.Hatch --add QuenzelSample.Palette
+    exec "$here/tests/bench/wine-run.sh" --prefix "$build/wineprefix" "$build/host/quenzel-host.exe" "$@"
+    ;;
 test)
     "$here/tools/setup.sh"
     configure
@@ -147,7 +160,7 @@ bench)
     exec "$here/tests/bench/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-bench.exe" "$@"
     ;;
 -h | --help)
-    sed -n '2,19s/^# \{0,1\}//p' "$0"
+    sed -n '2,22s/^# \{0,1\}//p' "$0"
     ;;
 *)
     usage
