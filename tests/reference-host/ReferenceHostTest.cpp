@@ -8,6 +8,8 @@
 #include "HostCommands.h"
 #include "HostLibrary.h"
 #include "HostProcess.h"
+#include "TarnholdDouble.h"
+#include "TestApplication.h"
 #include "TestPaths.h"
 #include "TestRegistry.h"
 
@@ -61,6 +63,11 @@ protected:
         return arguments;
     }
     std::string Settings() const { return m_folder / "quenzel-host.ini"; }
+    // A fresh settings file naming application (empty: none).
+    void WriteSettingsFile(const std::string& application) const {
+        DeleteFileA(Settings().c_str());
+        std::ofstream(Settings()) << "[Host]\nApplication=" << application << "\n";
+    }
 
     TempFolder m_folder;
 };
@@ -88,6 +95,21 @@ TEST_F(ReferenceHost, ToolbarShowsWhatTheLibraryAnswers) {
         EXPECT_EQ(host.Tooltip(IDM_FIRST_BUTTON + row.index), answer.tooltip);
         EXPECT_EQ(host.Hover(row.index), answer.status);
     }
+    EXPECT_EQ(host.Close(), 0u);
+}
+
+TEST_F(ReferenceHost, F1ShowsTheHelpOfTheHoveredButton) {
+    HostProcess host(Arguments({"--add", "QuenzelSample.Hatch", "--add", "QuenzelSample.Palette"}));
+    ASSERT_TRUE(host.Started());
+    host.Hover(1);
+    // Posted to the thread's queue, the key goes through the host's accelerators.
+    PostMessageA(host.Main(), WM_KEYDOWN, VK_F1, 0);
+    PostMessageA(host.Main(), WM_KEYUP, VK_F1, 0xC0000001);
+    HWND box = host.WaitForDialogWith(0xFFFF);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box),
+              "QuenzelSample.Palette\n\nHelp context: 1002\nHelp file: QuenzelSample.hlp");
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     EXPECT_EQ(host.Close(), 0u);
 }
 
@@ -205,6 +227,42 @@ TEST_F(ReferenceHost, AddInsPageListsTheSamplesAddIn) {
     EXPECT_EQ(host.ListViewText(list, 0, 4), "QuenzelSample.Setup");
     PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     EXPECT_EQ(host.Close(), 0u);
+}
+
+// A ProgID that only the application's branch knows, for the sample's Hatch.
+constexpr const char* BranchedProgId = "QuenzelHostTest.Branched";
+constexpr const char* HatchClsid = "{8C3F2A10-51D4-4E0B-9A77-2D6E30000001}";
+
+struct BranchCase {
+    const char* name;
+    bool named;  // the settings name the application
+    const char* tooltip;
+};
+
+const BranchCase BranchCases[] = {
+    {"application named", true, "Hatch area"},
+    {"no application", false, "Run Macro"},
+};
+
+TEST_F(ReferenceHost, ItsEngineNamesTheApplicationWhoseBranchIsReadFirst) {
+    TarnholdDouble engine;
+    ASSERT_TRUE(engine.Load());
+    TestApplication application(engine);
+    TestRegistry registry;
+    registry.SetString(HKEY_LOCAL_MACHINE,
+                       test_application::Branch() + "\\PROGID\\" + BranchedProgId + "\\CLSID", "",
+                       HatchClsid);
+    for (const BranchCase& row : BranchCases) {
+        SCOPED_TRACE(row.name);
+        WriteSettingsFile(row.named ? test_application::Clsid : "");
+        HostProcess host(Arguments({"--add", BranchedProgId}));
+        ASSERT_TRUE(host.Started());
+        EXPECT_EQ(host.Tooltip(IDM_FIRST_BUTTON), row.tooltip);
+        if (row.named) {
+            EXPECT_EQ(host.Tooltip(IDM_FIRST_BUTTON), LibraryAnswer(BranchedProgId).tooltip);
+        }
+        EXPECT_EQ(host.Close(), 0u);
+    }
 }
 
 TEST_F(ReferenceHost, ScreenshotIsWrittenAndTheHostEnds) {
