@@ -43,8 +43,6 @@ build_targets() {
     fi
 }
 
-# Hints of the inspector name what the user types.
-export QUENZEL_INFO_COMMAND="$0 run"
 
 inspector() {
     "$here/tests/bench/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-info.exe" "$@"
@@ -108,6 +106,9 @@ show_sample() {
 
 case "$job" in
 run)
+    # Hints of the inspector name what the user types; only here, so that the
+    # inspector's own tests under the test job see its plain name.
+    export QUENZEL_INFO_COMMAND="$0 run"
     # Standard output is the inspector's alone (a script may read its JSON):
     # installing, configuring and building report on standard error.
     "$here/tools/setup.sh" >&2
