@@ -2,6 +2,7 @@
 
 #include "Automation.h"
 #include "HostCommands.h"
+#include "ListView.h"
 #include "MacroLibrary.h"
 
 #include <commctrl.h>
@@ -11,16 +12,6 @@ namespace {
 struct Page {
     std::vector<Extension> extensions;
 };
-
-void SetCell(HWND list, int row, int column, const std::string& text) {
-    LVITEMA item = {};
-    item.mask = LVIF_TEXT;
-    item.iItem = row;
-    item.iSubItem = column;
-    item.pszText = const_cast<char*>(text.c_str());
-    SendMessageA(list, column == 0 ? LVM_INSERTITEMA : LVM_SETITEMTEXTA, row,
-                 reinterpret_cast<LPARAM>(&item));
-}
 
 const char* InstalledText(const Extension& extension) {
     if (extension.kind == Extension::StartUp)
@@ -49,22 +40,13 @@ void Fill(HWND dialog, const Page& page) {
     SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
     int row = 0;
     for (const Extension& extension : page.extensions) {
-        SetCell(list, row, 0, extension.name);
-        SetCell(list, row, 1, extension.description);
-        SetCell(list, row, 2, extension.kind == Extension::AddIn ? "add-in" : "start-up");
-        SetCell(list, row, 3, InstalledText(extension));
-        SetCell(list, row, 4, extension.progId);
+        SetListCell(list, row, 0, extension.name);
+        SetListCell(list, row, 1, extension.description);
+        SetListCell(list, row, 2, extension.kind == Extension::AddIn ? "add-in" : "start-up");
+        SetListCell(list, row, 3, InstalledText(extension));
+        SetListCell(list, row, 4, extension.progId);
         ++row;
     }
-}
-
-void AddColumn(HWND list, int index, const char* title, int width) {
-    LVCOLUMNA column = {};
-    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-    column.pszText = const_cast<char*>(title);
-    column.cx = width;
-    column.iSubItem = index;
-    SendMessageA(list, LVM_INSERTCOLUMNA, index, reinterpret_cast<LPARAM>(&column));
 }
 
 INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -75,11 +57,11 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
         page = reinterpret_cast<Page*>(lParam);
         HWND list = GetDlgItem(dialog, IDC_ADDIN_LIST);
         SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT);
-        AddColumn(list, 0, "Name", 110);
-        AddColumn(list, 1, "Description", 170);
-        AddColumn(list, 2, "Kind", 60);
-        AddColumn(list, 3, "Installed", 60);
-        AddColumn(list, 4, "ProgID", 140);
+        AddListColumn(list, 0, "Name", 110);
+        AddListColumn(list, 1, "Description", 170);
+        AddListColumn(list, 2, "Kind", 60);
+        AddListColumn(list, 3, "Installed", 60);
+        AddListColumn(list, 4, "ProgID", 140);
         Fill(dialog, *page);
         UpdateButtons(dialog, *page);
         return TRUE;
@@ -101,7 +83,7 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
                 const std::string text = extension.name + ": " + Hex(hr);
                 MessageBoxA(dialog, text.c_str(), "Add-ins", MB_OK | MB_ICONWARNING);
             }
-            SetCell(GetDlgItem(dialog, IDC_ADDIN_LIST), row, 3, InstalledText(extension));
+            SetListCell(GetDlgItem(dialog, IDC_ADDIN_LIST), row, 3, InstalledText(extension));
             UpdateButtons(dialog, *page);
             return TRUE;
         }

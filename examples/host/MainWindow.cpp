@@ -3,6 +3,7 @@
 #include "AddInsDialog.h"
 #include "Automation.h"
 #include "HostCommands.h"
+#include "ListView.h"
 #include "quenzel.h"
 
 #include <cstdio>
@@ -27,24 +28,6 @@ std::string HelpText(const Presentation& shown) {
            (shown.helpFile.empty() ? std::string("(no file)") : shown.helpFile);
 }
 
-void AddColumn(HWND list, int index, const char* title, int width) {
-    LVCOLUMNA column = {};
-    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-    column.pszText = const_cast<char*>(title);
-    column.cx = width;
-    column.iSubItem = index;
-    SendMessageA(list, LVM_INSERTCOLUMNA, index, reinterpret_cast<LPARAM>(&column));
-}
-
-void SetCell(HWND list, int row, int column, const std::string& text) {
-    LVITEMA item = {};
-    item.mask = LVIF_TEXT;
-    item.iItem = row;
-    item.iSubItem = column;
-    item.pszText = const_cast<char*>(text.c_str());
-    SendMessageA(list, column == 0 ? LVM_INSERTITEMA : LVM_SETITEMTEXTA, row,
-                 reinterpret_cast<LPARAM>(&item));
-}
 
 }  // namespace
 
@@ -126,11 +109,11 @@ void MainWindow::OnCreate(HWND window) {
                                     instance, nullptr);
     SendMessageA(m_commandList, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                  LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-    AddColumn(m_commandList, 0, "Command", 170);
-    AddColumn(m_commandList, 1, "Tooltip", 110);
-    AddColumn(m_commandList, 2, "Status text", 300);
-    AddColumn(m_commandList, 3, "Colour", 95);
-    AddColumn(m_commandList, 4, "Help", 170);
+    AddListColumn(m_commandList, 0, "Command", 170);
+    AddListColumn(m_commandList, 1, "Tooltip", 110);
+    AddListColumn(m_commandList, 2, "Status text", 300);
+    AddListColumn(m_commandList, 3, "Colour", 95);
+    AddListColumn(m_commandList, 4, "Help", 170);
     Rebuild();
 }
 
@@ -165,12 +148,12 @@ void MainWindow::FillCommandList() {
     int row = 0;
     for (const CommandButton& button : m_bar.Buttons()) {
         const Presentation& shown = button.shown;
-        SetCell(m_commandList, row, 0, button.reference);
-        SetCell(m_commandList, row, 1, shown.tooltip);
-        SetCell(m_commandList, row, 2,
+        SetListCell(m_commandList, row, 0, button.reference);
+        SetListCell(m_commandList, row, 1, shown.tooltip);
+        SetListCell(m_commandList, row, 2,
                 SUCCEEDED(shown.result) ? shown.status : shown.status + " (" + Hex(shown.result) + ")");
-        SetCell(m_commandList, row, 3, ColourText(shown.colour));
-        SetCell(m_commandList, row, 4, HelpText(shown));
+        SetListCell(m_commandList, row, 3, ColourText(shown.colour));
+        SetListCell(m_commandList, row, 4, HelpText(shown));
         ++row;
     }
 }
