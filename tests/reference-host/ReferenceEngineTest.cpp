@@ -37,6 +37,24 @@ void WriteSettings(const std::string& path, const std::string& text) {
     WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
+// The file with text, or no file when text is null.
+void PutSettings(const std::string& path, const char* text) {
+    if (text)
+        WriteSettings(path, text);
+    else
+        DeleteFileA(path.c_str());
+}
+
+// Each test has a settings file of its own, which the variable names.
+class WithSettings : public testing::Test {
+protected:
+    TempFolder m_folder;
+    const std::string m_settings = m_folder / "host.ini";
+    SettingsVariable m_variable{m_settings};
+};
+class ReferenceEngine : public WithSettings {};
+class ReferenceControl : public WithSettings {};
+
 template <class Function>
 Function Entry(HMODULE module, const char* name) {
     return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
@@ -58,20 +76,14 @@ const ApplicationCase ApplicationCases[] = {
     {"no file", nullptr, E_FAIL, &GUID_NULL},
 };
 
-TEST(ReferenceEngine, NamesTheApplicationOfItsSettings) {
+TEST_F(ReferenceEngine, NamesTheApplicationOfItsSettings) {
     ModuleHandle engine(LoadLibraryA((HostFolder() + "tarnhold.dll").c_str()));
     ASSERT_TRUE(engine);
     auto query = Entry<AppFunction>(engine.get(), "JGetAppCLSID");
     ASSERT_NE(query, nullptr);
-    TempFolder folder;
-    const std::string settings = folder / "host.ini";
-    SettingsVariable variable(settings);
     for (const ApplicationCase& row : ApplicationCases) {
         SCOPED_TRACE(row.name);
-        if (row.settings)
-            WriteSettings(settings, row.settings);
-        else
-            DeleteFileA(settings.c_str());
+        PutSettings(m_settings, row.settings);
         CLSID answer;
         memset(&answer, 0xAB, sizeof answer);
         EXPECT_EQ(query(&answer), row.expected);
@@ -80,7 +92,7 @@ TEST(ReferenceEngine, NamesTheApplicationOfItsSettings) {
     EXPECT_EQ(query(nullptr), E_POINTER);
 }
 
-TEST(ReferenceEngine, ReadsTheFileBesideItselfWithoutTheVariable) {
+TEST_F(ReferenceEngine, ReadsTheFileBesideItselfWithoutTheVariable) {
     TempFolder folder;
     ASSERT_TRUE(CopyInto(HostFolder() + "tarnhold.dll", folder / "tarnhold.dll"));
     WriteSettings(folder / "quenzel-host.ini",
@@ -110,7 +122,7 @@ const ImageCase ImageCases[] = {
     {"missing", "QuenzelSample.HatchXX", 0},
 };
 
-TEST(ReferenceEngine, LoadsImagesByNameThatOutliveTheirModule) {
+TEST_F(ReferenceEngine, LoadsImagesByNameThatOutliveTheirModule) {
     ModuleHandle engine(LoadLibraryA((HostFolder() + "tarnhold.dll").c_str()));
     ASSERT_TRUE(engine);
     // Ordinal 2025: the library imports it by number.
@@ -156,21 +168,15 @@ const StyleCase StyleCases[] = {
     {"no file", nullptr, 0, 0},
 };
 
-TEST(ReferenceControl, AnswersTheStyleOfItsSettings) {
+TEST_F(ReferenceControl, AnswersTheStyleOfItsSettings) {
     ModuleHandle control(LoadLibraryA((HostFolder() + "control.dll").c_str()));
     ASSERT_TRUE(control);
     auto large = Entry<StyleFunction>(control.get(), "UsingLargeButtons");
     auto colour = Entry<StyleFunction>(control.get(), "UsingColorButtons");
     ASSERT_TRUE(large && colour);
-    TempFolder folder;
-    const std::string settings = folder / "host.ini";
-    SettingsVariable variable(settings);
     for (const StyleCase& row : StyleCases) {
         SCOPED_TRACE(row.name);
-        if (row.settings)
-            WriteSettings(settings, row.settings);
-        else
-            DeleteFileA(settings.c_str());
+        PutSettings(m_settings, row.settings);
         EXPECT_EQ(large(), row.large);
         EXPECT_EQ(colour(), row.colour);
     }
