@@ -31,8 +31,12 @@ public:
     // Draws each button's colour as a band along its bottom edge (NM_CUSTOMDRAW).
     LRESULT CustomDraw(NMTBCUSTOMDRAW* draw) const;
 
+    // The parent is being destroyed, and its children with it.
+    void Forget() { m_toolbar.release(); }
+
 private:
-    Window m_toolbar;
+    // The image list outlives the toolbar that draws from it.
     ImageList m_images;
+    Window m_toolbar;
     std::vector<CommandButton> m_buttons;
 };

@@ -81,6 +81,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
         Layout();
         return 0;
+    case WM_DESTROY:
+        m_bar.Forget();
+        return 0;
     case WM_COMMAND:
         OnCommand(LOWORD(wParam));
         return 0;
