@@ -7,6 +7,9 @@
 #                                      (tools/quenzel.sh run inspect path/to/server.dll;
 #                                      run --help lists its commands, run exports the
 #                                      library's exports)
+#   tools/quenzel.sh host [ARGUMENTS]  build the reference host and open it on this
+#                                      display with the sample's commands on its
+#                                      toolbar (ARGUMENTS go to quenzel-host.exe)
 #   tools/quenzel.sh test              build everything, run every test
 #   tools/quenzel.sh install DIR       build, and install what a host takes into DIR
 #   tools/quenzel.sh package           build, and zip the same as
@@ -23,7 +26,7 @@ job="${1:-}"
 [ "$#" -eq 0 ] || shift
 
 usage() {
-    echo "usage: $0 run [quenzel-info arguments] | test | install DIR | package | bench [arguments]" >&2
+    echo "usage: $0 run [quenzel-info arguments] | host [arguments] | test | install DIR | package | bench [arguments]" >&2
     exit 2
 }
 
@@ -42,6 +45,34 @@ build_targets() {
 
 inspector() {
     "$here/tools/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-info.exe" "$@"
+}
+
+reference_host() {
+    "$here/tools/wine-run.sh" --prefix "$build/wineprefix" "$build/host/quenzel-host.exe" "$@"
+}
+
+# The reference host with the sample's commands on its toolbar, photographed
+# with one button hovered: small monochrome buttons, then large colour ones.
+# Its settings file is the job's own; Wine reads Unix paths through drive Z:.
+show_host() {
+    settings="$build/main-job-host.ini"
+    rm -f "$settings" "$build/host.bmp" "$build/host.png" "$build/host-large-colour.bmp" \
+        "$build/host-large-colour.png"
+    echo
+    echo "== quenzel-host.exe --add QuenzelSample.Hatch --add QuenzelSample.Palette --hover 1 --screenshot $build/host.bmp"
+    reference_host --settings "Z:$settings" --add QuenzelSample.Hatch --add QuenzelSample.Palette \
+        --small --monochrome --hover 1 --screenshot "Z:$build/host.bmp"
+    echo "== quenzel-host.exe --large --colour --hover 2 --screenshot $build/host-large-colour.bmp"
+    reference_host --settings "Z:$settings" --large --colour --hover 2 \
+        --screenshot "Z:$build/host-large-colour.bmp"
+    picture=bmp
+    if command -v convert >/dev/null 2>&1; then
+        convert "$build/host.bmp" "$build/host.png"
+        convert "$build/host-large-colour.bmp" "$build/host-large-colour.png"
+        picture=png
+    fi
+    echo "The reference host's window is in $build/host.$picture (small monochrome buttons),"
+    echo "and in $build/host-large-colour.$picture (large colour buttons)."
 }
 
 # The main job: what the library makes of the sample macro.
@@ -65,6 +96,7 @@ show_sample() {
             convert "$bitmap" "${bitmap%.bmp}.png"
         done
     fi
+    show_host
     echo
     echo "The sample's button images are in $images/ ($(ls "$images" | wc -l) files)."
     echo "More: $0 run --help lists the inspector's commands, $0 run exports"
@@ -82,11 +114,22 @@ run)
     configure >&2
     # Only what the job runs: the library, the inspector, the sample and the
     # engine and control stand-ins that load its images.
-    build_targets quenzel quenzel_drx quenzel-info quenzel_sample tarnhold_double control_double_both >&2
+    build_targets quenzel quenzel_drx quenzel-info quenzel_sample tarnhold_double control_double_both \
+        quenzel_host >&2
     if [ "$#" -gt 0 ]; then
         exec "$here/tools/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-info.exe" "$@"
     fi
     show_sample
+    ;;
+host)
+    [ -n "${DISPLAY:-}" ] ||
+        { echo "$0 host: no display (DISPLAY is not set); $0 run saves pictures of the host" >&2; exit 1; }
+    "$here/tools/setup.sh" >&2
+    configure >&2
+    build_targets quenzel quenzel_drx quenzel-info quenzel_sample quenzel_host >&2
+    inspector register "$build/bin/examples/quenzel-sample.dll" >&2
+    [ "$#" -gt 0 ] || set -- --add QuenzelSample.Hatch --add QuenzelSample.Palette
+    exec "$here/tools/wine-run.sh" --prefix "$build/wineprefix" "$build/host/quenzel-host.exe" "$@"
     ;;
 test)
     "$here/tools/setup.sh"
@@ -117,7 +160,7 @@ bench)
     exec "$here/tools/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-benchmark.exe" "$@"
     ;;
 -h | --help)
-    sed -n '2,19s/^# \{0,1\}//p' "$0"
+    sed -n '2,22s/^# \{0,1\}//p' "$0"
     ;;
 *)
     usage

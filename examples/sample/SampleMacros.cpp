@@ -181,7 +181,19 @@ public:
                 *result = value.Detach();  // the caller clears it
         }
         // Command_Initialize, Dialog, Install, UnInstall: the host's work
-        // would start here.
+        // would start here. A command started by a host with a window says
+        // so in a box of that window; without one (a script) it only succeeds.
+        HWND host = GetActiveWindow();
+        if ((flags & DISPATCH_METHOD) && host && lstrcmpW(name.Get(), L"Command_Initialize") == 0) {
+            TextOwner interfaceName;
+            m_info->GetDocumentation(MEMBERID_NIL, interfaceName.Put(), nullptr, nullptr, nullptr);
+            std::wstring command = interfaceName.Get() ? interfaceName.Get() : L"";
+            // IHatchCommand: the Hatch command.
+            if (command.size() > 8 && command[0] == L'I')
+                command = command.substr(1, command.size() - 8);
+            MessageBoxW(host, (L"The sample's " + command + L" command started.").c_str(),
+                        L"Quenzel sample", MB_OK | MB_ICONINFORMATION);
+        }
         return S_OK;
     }
 

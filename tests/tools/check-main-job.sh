@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs the main job (tools/quenzel.sh run) on a build folder and checks that it
 # ends with status 0, shows the sample's commands with their flags and texts,
-# and leaves the button images where it says; then that a run of the inspector
+# and leaves the button images and the reference host's pictures where it
+# says; then that a run of the inspector
 # through the wrapper, with nothing changed, builds nothing and writes only the
 # inspector's JSON to standard output.
 #   check-main-job.sh SOURCE-FOLDER BUILD-FOLDER
@@ -21,6 +22,8 @@ for pattern in \
     "status text: +\"Hatches the area you pick with a pattern\"" \
     "colour: +rgb\\(255,128,0\\)" \
     "The sample's button images are in $build/sample-images/" \
+    "The reference host's window is in $build/host.png \\(small monochrome buttons\\),\$" \
+    "and in $build/host-large-colour.png \\(large colour buttons\\)\\.\$" \
     "More: .*tools/quenzel.sh run --help lists the inspector's commands"; do
     grep -Eq -- "$pattern" "$log" || { echo "FAIL: no line matches: $pattern"; failed=1; }
 done
@@ -30,6 +33,13 @@ for style in SM SC LM LC; do
             { echo "FAIL: no image QuenzelSample.$command-$style.bmp"; failed=1; }
     done
 done
+for picture in host host-large-colour; do
+    # A PNG, and not the same picture twice.
+    head -c 8 "$build/$picture.png" 2>/dev/null | grep -q PNG ||
+        { echo "FAIL: $build/$picture.png is no PNG picture"; failed=1; }
+done
+cmp -s "$build/host.png" "$build/host-large-colour.png" &&
+    { echo "FAIL: the host's two pictures are the same"; failed=1; }
 notes=$(grep -c "no host application is named" "$log" || true)
 [ "$notes" -eq 1 ] || { echo "FAIL: the note on the host application came $notes times, not once"; failed=1; }
 json="$build/main-job.json"

@@ -1,0 +1,327 @@
+#include "MainWindow.h"
+
+#include "AddInsDialog.h"
+#include "Automation.h"
+#include "HostCommands.h"
+#include "ListView.h"
+#include "quenzel.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* ReadyText = "Ready";
+
+std::string ColourText(LONG colour) {
+    if (colour == -1)
+        return "none";
+    char text[32];
+    snprintf(text, sizeof text, "rgb(%d,%d,%d)", GetRValue(colour), GetGValue(colour),
+             GetBValue(colour));
+    return text;
+}
+
+std::string HelpText(const Presentation& shown) {
+    if (shown.helpFile.empty() && shown.helpContext == 0)
+        return "none";
+    return std::to_string(shown.helpContext) + " in " +
+           (shown.helpFile.empty() ? std::string("(no file)") : shown.helpFile);
+}
+
+
+}  // namespace
+
+bool MainWindow::Create(HINSTANCE instance, int show) {
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = Procedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    windowClass.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    windowClass.lpszMenuName = MAKEINTRESOURCEA(IDR_HOST_MENU);
+    windowClass.lpszClassName = HOST_WINDOW_CLASS;
+    if (!RegisterClassExA(&windowClass))
+        return false;
+    HWND window = CreateWindowExA(0, HOST_WINDOW_CLASS, "Quenzel reference host",
+                                  WS_OVERLAPPEDWINDOW, 40, 40, 880, 300, nullptr, nullptr,
+                                  instance, this);
+    if (!window)
+        return false;
+    ShowWindow(window, show);
+    UpdateWindow(window);
+    return true;
+}
+
+LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        self->m_window.reset(window);
+    }
+    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!self)
+        return DefWindowProcA(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        // The window is going by itself: the owner must not destroy it again.
+        self->m_window.release();
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        PostQuitMessage(0);
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    return self->Handle(message, wParam, lParam);
+}
+
+LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND window = m_window.get();
+    switch (message) {
+    case WM_CREATE:
+        OnCreate(window);
+        return 0;
+    case WM_SIZE:
+        Layout();
+        return 0;
+    case WM_DESTROY:
+        m_bar.Forget();
+        return 0;
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam));
+        return 0;
+    case WM_NOTIFY:
+        return OnNotify(reinterpret_cast<NMHDR*>(lParam));
+    case WM_MENUSELECT:
+        if (HIWORD(wParam) == 0xFFFF && lParam == 0)
+            ShowStatus(ReadyText);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+void MainWindow::OnCreate(HWND window) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    m_status = CreateWindowExA(0, STATUSCLASSNAMEA, ReadyText, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP,
+                               0, 0, 0, 0, window,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_STATUS)), instance,
+                               nullptr);
+    m_commandList = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, nullptr,
+                                    WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL |
+                                        LVS_SHOWSELALWAYS,
+                                    0, 0, 0, 0, window,
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_HOST_COMMANDS)),
+                                    instance, nullptr);
+    SendMessageA(m_commandList, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+                 LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    AddListColumn(m_commandList, 0, "Command", 170);
+    AddListColumn(m_commandList, 1, "Tooltip", 110);
+    AddListColumn(m_commandList, 2, "Status text", 300);
+    AddListColumn(m_commandList, 3, "Colour", 95);
+    AddListColumn(m_commandList, 4, "Help", 170);
+    Rebuild();
+}
+
+void MainWindow::Layout() {
+    HWND window = m_window.get();
+    if (!window || !m_status)
+        return;
+    SendMessageA(m_status, WM_SIZE, 0, 0);
+    if (m_bar.Handle())
+        SendMessageA(m_bar.Handle(), TB_AUTOSIZE, 0, 0);
+    RECT client, bar = {}, status;
+    GetClientRect(window, &client);
+    if (m_bar.Handle())
+        GetWindowRect(m_bar.Handle(), &bar);
+    GetWindowRect(m_status, &status);
+    const int top = bar.bottom - bar.top;
+    const int bottom = client.bottom - (status.bottom - status.top);
+    MoveWindow(m_commandList, 0, top, client.right, bottom > top ? bottom - top : 0, TRUE);
+}
+
+void MainWindow::Rebuild() {
+    m_lastHovered = nullptr;
+    m_bar.Build(m_window.get(), m_settings.toolbar, m_settings.largeButtons);
+    FillCommandList();
+    UpdateViewMenu();
+    Layout();
+    ShowStatus(ReadyText);
+}
+
+void MainWindow::FillCommandList() {
+    SendMessageA(m_commandList, LVM_DELETEALLITEMS, 0, 0);
+    int row = 0;
+    for (const CommandButton& button : m_bar.Buttons()) {
+        const Presentation& shown = button.shown;
+        SetListCell(m_commandList, row, 0, button.reference);
+        SetListCell(m_commandList, row, 1, shown.tooltip);
+        SetListCell(m_commandList, row, 2,
+                SUCCEEDED(shown.result) ? shown.status : shown.status + " (" + Hex(shown.result) + ")");
+        SetListCell(m_commandList, row, 3, ColourText(shown.colour));
+        SetListCell(m_commandList, row, 4, HelpText(shown));
+        ++row;
+    }
+}
+
+void MainWindow::UpdateViewMenu() {
+    HMENU menu = GetMenu(m_window.get());
+    CheckMenuItem(menu, IDM_VIEW_LARGE, m_settings.largeButtons ? MF_CHECKED : MF_UNCHECKED);
+    CheckMenuItem(menu, IDM_VIEW_COLOUR, m_settings.colourButtons ? MF_CHECKED : MF_UNCHECKED);
+}
+
+void MainWindow::ShowStatus(const std::string& text) {
+    SendMessageA(m_status, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+const CLSID* MainWindow::Application() {
+    wchar_t wide[64] = L"";
+    MultiByteToWideChar(CP_ACP, 0, m_settings.application.c_str(), -1, wide, 64);
+    if (m_settings.application.empty() || FAILED(CLSIDFromString(wide, &m_application)))
+        return nullptr;
+    return &m_application;
+}
+
+void MainWindow::OnCommand(int id) {
+    HWND window = m_window.get();
+    if (const CommandButton* button = m_bar.ButtonOf(id)) {
+        RunButton(*button);
+        return;
+    }
+    switch (id) {
+    case IDM_RUN_MACRO:
+        RunMacro(false);
+        break;
+    case IDM_ADD_TO_TOOLBAR:
+        RunMacro(true);
+        break;
+    case IDM_REMOVE_FROM_TOOLBAR: {
+        const int row = static_cast<int>(
+            SendMessageA(m_commandList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+        if (row >= 0 && row < static_cast<int>(m_settings.toolbar.size())) {
+            m_settings.toolbar.erase(m_settings.toolbar.begin() + row);
+            m_settings.Save();
+            Rebuild();
+        }
+        break;
+    }
+    case IDM_VIEW_LARGE:
+    case IDM_VIEW_COLOUR:
+        // The control library reads the same settings, so the library's next
+        // answers are in the new style.
+        if (id == IDM_VIEW_LARGE)
+            m_settings.largeButtons = !m_settings.largeButtons;
+        else
+            m_settings.colourButtons = !m_settings.colourButtons;
+        m_settings.Save();
+        Rebuild();
+        break;
+    case IDM_ADDINS:
+        ShowAddInsDialog(window, m_settings.toolbar);
+        break;
+    case IDM_HELP_COMMAND:
+        ShowHelp();
+        break;
+    case IDM_ABOUT:
+        MessageBoxA(window,
+                    "The reference host of quenzel.dll: the library's exports at work in a "
+                    "window, with the host's own engine (tarnhold.dll) and control library "
+                    "(control.dll) beside it.",
+                    "About the reference host", MB_OK | MB_ICONINFORMATION);
+        break;
+    case IDM_EXIT:
+        DestroyWindow(window);
+        break;
+    default:
+        break;
+    }
+}
+
+LRESULT MainWindow::OnNotify(NMHDR* header) {
+    if (header->hwndFrom != m_bar.Handle())
+        return 0;
+    switch (header->code) {
+    case NM_CUSTOMDRAW:
+        return m_bar.CustomDraw(reinterpret_cast<NMTBCUSTOMDRAW*>(header));
+    case TBN_HOTITEMCHANGE: {
+        const auto* change = reinterpret_cast<NMTBHOTITEM*>(header);
+        const CommandButton* button =
+            (change->dwFlags & HICF_LEAVING) ? nullptr : m_bar.ButtonOf(change->idNew);
+        if (button)
+            m_lastHovered = button;
+        ShowStatus(button ? button->shown.status : ReadyText);
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+void MainWindow::RunMacro(bool toToolbar) {
+    HWND window = m_window.get();
+    // The library's open-file dialog, list dialog and warnings are modal
+    // windows of the main window.
+    const Choice choice = ChooseCommand(window, Application(), "", QUENZEL_KIND_MACRO_COMMAND);
+    if (choice.cancelled)
+        return;
+    if (!choice.HasCommand()) {
+        const std::string text = choice.command.empty()
+                                     ? "No macro command was chosen (" + Hex(choice.result) + ")."
+                                     : choice.command + " holds no macro command.";
+        MessageBoxA(window, text.c_str(), "Run Macro", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (toToolbar) {
+        if (m_settings.AddToToolbar(choice.command)) {
+            m_settings.Save();
+            Rebuild();
+        }
+        return;
+    }
+    const HRESULT hr = StartCommand(choice.clsid);
+    if (FAILED(hr)) {
+        const std::string text = choice.command + " did not start: " + Hex(hr) + ".";
+        MessageBoxA(window, text.c_str(), "Run Macro", MB_OK | MB_ICONWARNING);
+    }
+}
+
+void MainWindow::RunButton(const CommandButton& button) {
+    HWND window = m_window.get();
+    // The reference is resolved again: the registration may have changed
+    // since the toolbar was built.
+    const Choice choice = ChooseCommand(window, Application(), button.reference,
+                                        QUENZEL_KIND_MACRO_COMMAND);
+    const HRESULT hr = choice.HasCommand() ? StartCommand(choice.clsid)
+                                           : (FAILED(choice.result) ? choice.result : REGDB_E_CLASSNOTREG);
+    if (FAILED(hr)) {
+        const std::string text = button.reference + " did not start: " + Hex(hr) + ".";
+        MessageBoxA(window, text.c_str(), "Run Macro", MB_OK | MB_ICONWARNING);
+    }
+}
+
+void MainWindow::ShowHelp() {
+    const CommandButton* button = m_bar.HotButton();
+    if (!button)
+        button = m_lastHovered;
+    if (!button) {
+        MessageBoxA(m_window.get(), "Point at a toolbar button and press F1 for its help.",
+                    "Help", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    const Presentation& shown = button->shown;
+    const std::string text = button->reference + "\n\nHelp context: " +
+                             std::to_string(shown.helpContext) + "\nHelp file: " +
+                             (shown.helpFile.empty() ? std::string("(none)") : shown.helpFile);
+    MessageBoxA(m_window.get(), text.c_str(), "Help", MB_OK | MB_ICONINFORMATION);
+}
+
+void MainWindow::Hover(int index) {
+    HWND toolbar = m_bar.Handle();
+    RECT item;
+    if (!toolbar || !SendMessageA(toolbar, TB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item)))
+        return;
+    POINT centre = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    POINT screen = centre;
+    ClientToScreen(toolbar, &screen);
+    SetCursorPos(screen.x, screen.y);
+    // The toolbar tracks the mouse through its own messages as well, where
+    // the pointer cannot be moved.
+    SendMessageA(toolbar, WM_MOUSEMOVE, 0, MAKELPARAM(centre.x, centre.y));
+}

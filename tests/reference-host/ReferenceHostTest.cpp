@@ -1,0 +1,281 @@
+// The reference host, quenzel-host.exe, driven from outside as a person would
+// drive it: its toolbar, tooltips, status bar, View menu, Run Macro through
+// the library's dialogs, a command started from its button, the add-ins page.
+// What it shows is compared with what the library's exports answer here.
+#include <gtest/gtest.h>
+
+#include "SelectionFixtures.h"
+#include "HostCommands.h"
+#include "HostLibrary.h"
+#include "HostProcess.h"
+#include "TarnholdDouble.h"
+#include "TestApplication.h"
+#include "TestPaths.h"
+#include "TestRegistry.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr int CommandListId = 1008;  // the list of dialog 101
+
+struct Answer {
+    std::string tooltip;
+    std::string status;
+};
+
+// What GetRunMacroInformation answers for a reference in this process.
+Answer LibraryAnswer(const std::string& reference) {
+    HostLibrary library;
+    Answer answer;
+    char status[512] = "";
+    char tip[256] = "";
+    HANDLE image = nullptr;
+    LONG colour = -1;
+    if (library)
+        library.GetRunMacroInformation(reference.c_str(), nullptr, nullptr, nullptr, sizeof status,
+                                       status, sizeof tip, tip, &image, &colour);
+    if (image)
+        DeleteObject(image);
+    answer.tooltip = tip;
+    answer.status = status;
+    return answer;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ReferenceHost : public testing::Test {
+protected:
+    // A settings file of the test's own, so that nothing of a person's or of
+    // the main job's settings is read or changed.
+    std::vector<std::string> Arguments(std::vector<std::string> more) const {
+        std::vector<std::string> arguments = {"--settings", Settings()};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return arguments;
+    }
+    std::string Settings() const { return m_folder / "quenzel-host.ini"; }
+    // A fresh settings file naming application (empty: none).
+    void WriteSettingsFile(const std::string& application) const {
+        DeleteFileA(Settings().c_str());
+        std::ofstream(Settings()) << "[Host]\nApplication=" << application << "\n";
+    }
+
+    TempFolder m_folder;
+};
+
+struct ButtonCase {
+    const char* name;
+    int index;
+    const char* reference;
+};
+
+const ButtonCase ButtonCases[] = {
+    {"hatch", 0, "QuenzelSample.Hatch"},
+    {"palette", 1, "QuenzelSample.Palette"},
+};
+
+TEST_F(ReferenceHost, ToolbarShowsWhatTheLibraryAnswers) {
+    HostProcess host(Arguments({"--add", "QuenzelSample.Hatch", "--add", "QuenzelSample.Palette"}));
+    ASSERT_TRUE(host.Started());
+    ASSERT_NE(host.Toolbar(), nullptr);
+    EXPECT_EQ(host.ButtonCount(), 2);
+    for (const ButtonCase& row : ButtonCases) {
+        SCOPED_TRACE(row.name);
+        const Answer answer = LibraryAnswer(row.reference);
+        ASSERT_FALSE(answer.tooltip.empty());
+        EXPECT_EQ(host.Tooltip(IDM_FIRST_BUTTON + row.index), answer.tooltip);
+        EXPECT_EQ(host.Hover(row.index), answer.status);
+    }
+    EXPECT_EQ(host.Close(), 0u);
+}
+
+TEST_F(ReferenceHost, F1ShowsTheHelpOfTheHoveredButton) {
+    HostProcess host(Arguments({"--add", "QuenzelSample.Hatch", "--add", "QuenzelSample.Palette"}));
+    ASSERT_TRUE(host.Started());
+    host.Hover(1);
+    // Posted to the thread's queue, the key goes through the host's accelerators.
+    PostMessageA(host.Main(), WM_KEYDOWN, VK_F1, 0);
+    PostMessageA(host.Main(), WM_KEYUP, VK_F1, 0xC0000001);
+    HWND box = host.WaitForDialogWith(0xFFFF);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box),
+              "QuenzelSample.Palette\n\nHelp context: 1002\nHelp file: QuenzelSample.hlp");
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_EQ(host.Close(), 0u);
+}
+
+struct StyleCase {
+    const char* name;
+    int command;
+    const char* setting;
+    bool larger;
+};
+
+const StyleCase StyleCases[] = {
+    {"large buttons", IDM_VIEW_LARGE, "LargeButtons=1", true},
+    {"colour buttons", IDM_VIEW_COLOUR, "ColourButtons=1", false},
+};
+
+TEST_F(ReferenceHost, ViewMenuRebuildsTheToolbarInTheOtherStyle) {
+    for (const StyleCase& row : StyleCases) {
+        SCOPED_TRACE(row.name);
+        DeleteFileA(Settings().c_str());
+        HostProcess host(Arguments({"--add", "QuenzelSample.Hatch", "--small", "--monochrome"}));
+        ASSERT_TRUE(host.Started());
+        HWND before = host.Toolbar();
+        const SIZE small = host.ButtonSize();
+        PostMessageA(host.Main(), WM_COMMAND, row.command, 0);
+        ASSERT_NE(host.WaitForNewToolbar(before), nullptr);
+        EXPECT_EQ(host.ButtonCount(), 1);
+        const SIZE now = host.ButtonSize();
+        if (row.larger) {
+            // 24-pixel images instead of 16.
+            EXPECT_EQ(now.cx - small.cx, 8);
+            EXPECT_EQ(now.cy - small.cy, 8);
+        } else {
+            EXPECT_EQ(now.cx, small.cx);
+            EXPECT_EQ(now.cy, small.cy);
+        }
+        EXPECT_EQ(host.Close(), 0u);
+        EXPECT_NE(ReadFile(Settings()).find(row.setting), std::string::npos) << ReadFile(Settings());
+    }
+}
+
+TEST_F(ReferenceHost, AddToToolbarChoosesThroughBothDialogsAndKeepsTheChoice) {
+    TestRegistry registry;
+    selection::RegisterThree(registry, true);
+    {
+        HostProcess host(Arguments({}));
+        ASSERT_TRUE(host.Started());
+        EXPECT_EQ(host.ButtonCount(), 0);
+        HWND before = host.Toolbar();
+        PostMessageA(host.Main(), WM_COMMAND, IDM_ADD_TO_TOOLBAR, 0);
+
+        // The open-file dialog, owned by the main window: Wine's has the
+        // file name in edt1, Windows' in cmb13.
+        HWND open = host.WaitForWindow([](HWND window) {
+            return GetDlgItem(window, cmb13) != nullptr || GetDlgItem(window, edt1) != nullptr;
+        });
+        ASSERT_NE(open, nullptr) << "no open-file dialog";
+        EXPECT_EQ(GetWindow(open, GW_OWNER), host.Main());
+        HWND name = GetDlgItem(open, cmb13) ? GetDlgItem(open, cmb13) : GetDlgItem(open, edt1);
+        SetWindowTextA(name, selection::Three().c_str());
+        PostMessageA(open, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+
+        // Dialog 101, the list of the file's commands.
+        HWND choice = host.WaitForDialogWith(CommandListId);
+        ASSERT_NE(choice, nullptr) << "no list dialog";
+        // Shown while the open-file dialog inspects the file, so owned by it.
+        EXPECT_EQ(GetWindow(choice, GW_OWNER), open);
+        HWND list = GetDlgItem(choice, CommandListId);
+        EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 3);
+        const LRESULT index = SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                           reinterpret_cast<LPARAM>(selection::CommandB.progId));
+        ASSERT_GE(index, 0);
+        SendMessageA(list, LB_SETCURSEL, index, 0);
+        PostMessageA(choice, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+
+        ASSERT_NE(host.WaitForNewToolbar(before), nullptr);
+        EXPECT_EQ(host.ButtonCount(), 1);
+        EXPECT_EQ(host.Tooltip(IDM_FIRST_BUTTON), LibraryAnswer(selection::CommandB.progId).tooltip);
+        EXPECT_EQ(host.Close(), 0u);
+    }
+    EXPECT_NE(ReadFile(Settings()).find(std::string("1=") + selection::CommandB.progId),
+              std::string::npos)
+        << ReadFile(Settings());
+    HostProcess again(Arguments({}));
+    ASSERT_TRUE(again.Started());
+    EXPECT_EQ(again.ButtonCount(), 1);
+}
+
+TEST_F(ReferenceHost, ItsButtonStartsTheCommand) {
+    HostProcess host(Arguments({"--add", "QuenzelSample.Hatch"}));
+    ASSERT_TRUE(host.Started());
+    const RECT item = host.ButtonRect(0);
+    const LPARAM centre = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    PostMessageA(host.Toolbar(), WM_LBUTTONDOWN, MK_LBUTTON, centre);
+    PostMessageA(host.Toolbar(), WM_LBUTTONUP, 0, centre);
+    HWND box = host.WaitForDialogWith(0xFFFF);
+    ASSERT_NE(box, nullptr) << "the command showed nothing";
+    EXPECT_EQ(MessageBoxText(box), "The sample's Hatch command started.");
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_EQ(host.Close(), 0u);
+}
+
+TEST_F(ReferenceHost, AddInsPageListsTheSamplesAddIn) {
+    HostProcess host(Arguments({"--add", "QuenzelSample.Hatch", "--add", "QuenzelSample.Palette"}));
+    ASSERT_TRUE(host.Started());
+    PostMessageA(host.Main(), WM_COMMAND, IDM_ADDINS, 0);
+    HWND page = host.WaitForDialogWith(IDC_ADDIN_LIST);
+    ASSERT_NE(page, nullptr);
+    HWND list = GetDlgItem(page, IDC_ADDIN_LIST);
+    // Both commands are of one server, which holds one add-in.
+    ASSERT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 1);
+    EXPECT_EQ(host.ListViewText(list, 0, 0), "Sample setup");
+    EXPECT_EQ(host.ListViewText(list, 0, 1), "Installs the sample's toolbar");
+    EXPECT_EQ(host.ListViewText(list, 0, 2), "add-in");
+    EXPECT_EQ(host.ListViewText(list, 0, 3), "no");
+    EXPECT_EQ(host.ListViewText(list, 0, 4), "QuenzelSample.Setup");
+    PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_EQ(host.Close(), 0u);
+}
+
+// A ProgID that only the application's branch knows, for the sample's Hatch.
+constexpr const char* BranchedProgId = "QuenzelHostTest.Branched";
+constexpr const char* HatchClsid = "{8C3F2A10-51D4-4E0B-9A77-2D6E30000001}";
+
+struct BranchCase {
+    const char* name;
+    bool named;  // the settings name the application
+    const char* tooltip;
+};
+
+const BranchCase BranchCases[] = {
+    {"application named", true, "Hatch area"},
+    {"no application", false, "Run Macro"},
+};
+
+TEST_F(ReferenceHost, ItsEngineNamesTheApplicationWhoseBranchIsReadFirst) {
+    TarnholdDouble engine;
+    ASSERT_TRUE(engine.Load());
+    TestApplication application(engine);
+    TestRegistry registry;
+    registry.SetString(HKEY_LOCAL_MACHINE,
+                       test_application::Branch() + "\\PROGID\\" + BranchedProgId + "\\CLSID", "",
+                       HatchClsid);
+    for (const BranchCase& row : BranchCases) {
+        SCOPED_TRACE(row.name);
+        WriteSettingsFile(row.named ? test_application::Clsid : "");
+        HostProcess host(Arguments({"--add", BranchedProgId}));
+        ASSERT_TRUE(host.Started());
+        EXPECT_EQ(host.Tooltip(IDM_FIRST_BUTTON), row.tooltip);
+        if (row.named) {
+            EXPECT_EQ(host.Tooltip(IDM_FIRST_BUTTON), LibraryAnswer(BranchedProgId).tooltip);
+        }
+        EXPECT_EQ(host.Close(), 0u);
+    }
+}
+
+TEST_F(ReferenceHost, ScreenshotIsWrittenAndTheHostEnds) {
+    const std::string picture = m_folder / "host.bmp";
+    HostProcess host(Arguments({"--add", "QuenzelSample.Hatch", "--hover", "1", "--screenshot", picture}));
+    ASSERT_NE(host.Process(), nullptr);
+    ASSERT_EQ(WaitForSingleObject(host.Process(), 20000), WAIT_OBJECT_0);
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(host.Process(), &code);
+    EXPECT_EQ(code, 0u);
+    const std::string file = ReadFile(picture);
+    ASSERT_GT(file.size(), 54u);
+    EXPECT_EQ(file.substr(0, 2), "BM");
+}
+
+}  // namespace
