@@ -1,12 +1,13 @@
 #include "BrowseDialog.h"
 
 #include "../../resources/resource.h"
+#include "ClassIdentity.h"
 #include "CommandChoice.h"
 #include "GUserText.h"
+#include "MacroDirectory.h"
 #include "MacroReference.h"
 #include "ModuleState.h"
 #include "Warnings.h"
-#include "quenzel_exports.h"
 
 #include <commdlg.h>
 
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr DWORD BrowseBufferSize = 260;
+static_assert(BrowseBufferSize == MacroDirectorySize, "the starting folder is the macro folder");
 // The structure as it was before the fields of later systems: 76 bytes.
 constexpr DWORD BrowseStructSize = offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR);
 static_assert(BrowseStructSize == 76, "the 76-byte dialog structure");
@@ -60,6 +62,20 @@ UINT_PTR ConfirmFile(HWND hook, const OPENFILENAMEA* dialog) {
     return static_cast<UINT_PTR>(verdict);
 }
 
+// The folder the dialog starts in: the application's macro folder. It only
+// places the dialog, so a folder that cannot be read, for lack of memory as
+// for any other reason, leaves the choice to the system.
+void FindStartingFolder(const GUID* appClsid, char (&directory)[BrowseBufferSize]) {
+    directory[0] = '\0';
+    if (!appClsid)
+        return;
+    try {
+        ReadMacroDirectory(*appClsid, directory);
+    } catch (const GMemoryException&) {
+        directory[0] = '\0';
+    }
+}
+
 }  // namespace
 
 UINT_PTR CALLBACK BrowseHook(HWND hook, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -97,7 +113,7 @@ HRESULT Browse(HWND owner, const GUID* appClsid, int* cancelled, char* command, 
     CutAtCommas(filter);
 
     char directory[BrowseBufferSize];
-    GetMacroDirectory(appClsid, directory);
+    FindStartingFolder(appClsid, directory);
 
     BrowseContext context = {};
     context.kindMask = kindMask;
@@ -127,7 +143,7 @@ HRESULT Browse(HWND owner, const GUID* appClsid, int* cancelled, char* command, 
     if (context.chosen) {
         lstrcpynA(command, context.progId, CatalogProgIdSize);
         const GUserText progId(context.progId, 0, 0);
-        const HRESULT result = QuenzelCLSIDFromProgID(progId.Text(), clsid);
+        const HRESULT result = ClassIdFromProgId(progId.Text(), clsid);
         if (result == CO_E_CLASSSTRING)
             ShowWarning(owner, IDS_BAD_CLASS_STRING, progId.Text());
         if (flags)

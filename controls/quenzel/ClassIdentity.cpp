@@ -77,16 +77,18 @@ HRESULT ProgIdFromClassId(const CLSID* clsid, OLECHAR** progId) {
     return ProgIDFromCLSID(*clsid, progId);
 }
 
-QUENZEL_EXPORT HRESULT __cdecl QuenzelCLSIDFromProgID(const OLECHAR* progId, CLSID* clsid) {
-    return ExportBoundary([&]() -> HRESULT {
-        {
-            AppRegistryBranch branch;
-            if (branch.Identified()) {
-                const HRESULT hr = BranchClsidOfProgId(branch, progId, clsid);
-                if (SUCCEEDED(hr))
-                    return hr;
-            }
+HRESULT ClassIdFromProgId(const OLECHAR* progId, CLSID* clsid) {
+    {
+        AppRegistryBranch branch;
+        if (branch.Identified()) {
+            const HRESULT hr = BranchClsidOfProgId(branch, progId, clsid);
+            if (SUCCEEDED(hr))
+                return hr;
         }
-        return CLSIDFromProgID(progId, clsid);
-    });
+    }
+    return CLSIDFromProgID(progId, clsid);
+}
+
+QUENZEL_EXPORT HRESULT __cdecl QuenzelCLSIDFromProgID(const OLECHAR* progId, CLSID* clsid) {
+    return ExportBoundary([&] { return ClassIdFromProgId(progId, clsid); });
 }

@@ -17,9 +17,6 @@ struct BracedClsid {
 // (REGDB_E_CLASSNOTREG for an unregistered class). May throw GMemoryException.
 HRESULT ProgIdFromClassId(const CLSID* clsid, OLECHAR** progId);
 
-// The class a reference text names, tried as a macro file, as a ProgID, then
-// as a CLSID text; the first success ends the chain with its result. Out of
-// memory ends it at once with E_OUTOFMEMORY, since it says nothing about the
-// text. Otherwise the last attempt's failure comes back, and clsid holds what
-// the failed attempts left in it.
-HRESULT ClassOfText(const OLECHAR* text, CLSID* clsid);
+// The CLSID of a ProgID: the application's branch first, else the standard
+// registration, whose result comes back unchanged. Throws GMemoryException.
+HRESULT ClassIdFromProgId(const OLECHAR* progId, CLSID* clsid);

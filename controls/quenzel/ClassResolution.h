@@ -15,6 +15,7 @@ bool ClassOfName(const GUserText& name, CLSID& clsid, bool* byProgId = nullptr);
 // The class is *clsid unless that is null or GUID_NULL; then the reference
 // text before its first quote, as a ProgID or a CLSID text (a text that is
 // neither gives S_OK at once). Without either, E_INVALIDARG. flags (may be
-// null) receives the flags of the class when the inspection finds it.
+// null) receives the flags of the class when the inspection finds it. Throws
+// GMemoryException.
 HRESULT ResolveMacroByClass(const char* reference, const CLSID* clsid, DWORD* flags,
                             int allowRegister, DWORD kindMask);

@@ -3,8 +3,8 @@
 // resource file, its bitmaps and its type library, with default texts last.
 #include "../../resources/resource.h"
 #include "ButtonStyle.h"
-#include "ClassIdentity.h"
 #include "CommandRecord.h"
+#include "FileIdentity.h"
 #include "HostEngine.h"
 #include "LocaleResource.h"
 #include "MacroReference.h"
@@ -406,13 +406,14 @@ HRESULT ReadMacroInformation(const char* reference, const CLSID* clsid, Outputs 
             return E_INVALIDARG;
         // A blank target, or one of only quotes, names no class.
         const GUserText target = ReferenceTarget(reference);
-        if (target.Length() && NamesTarget(target)) {
-            const HRESULT found = ClassOfText(target.Text(), &command.clsid);
-            if (found == E_OUTOFMEMORY)
-                return found;
-            if (SUCCEEDED(found)) {
-                result = found;
-                hasClass = true;
+        if (target.Length()) {
+            const MacroReference pieces = ParseMacroReference(target);
+            if (NamesTarget(pieces)) {
+                const HRESULT found = ClassOfText(target, pieces, &command.clsid);
+                if (SUCCEEDED(found)) {
+                    result = found;
+                    hasClass = true;
+                }
             }
         }
     }

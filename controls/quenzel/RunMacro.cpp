@@ -1,6 +1,9 @@
 // GetRunMacro: what the user asked to run, turned into one macro command.
+#include "RunMacro.h"
+
 #include "../../resources/resource.h"
 #include "BrowseDialog.h"
+#include "ClassIdentity.h"
 #include "ClassResolution.h"
 #include "CommandChoice.h"
 #include "MacroReference.h"
@@ -39,7 +42,7 @@ HRESULT RunFile(HWND owner, const char* reference, const MacroReference& pieces,
         return result;
     if (chosen) {
         const GUserText name(progId, 0, 0);
-        result = QuenzelCLSIDFromProgID(name.Text(), clsid);
+        result = ClassIdFromProgId(name.Text(), clsid);
         if (result == CO_E_CLASSSTRING) {
             ShowWarning(owner, IDS_BAD_CLASS_STRING, name.Text());
             return result;
@@ -61,6 +64,35 @@ HRESULT RunFile(HWND owner, const char* reference, const MacroReference& pieces,
 
 }  // namespace
 
+HRESULT ResolveReference(HWND owner, const char* reference, const MacroReference& pieces,
+                         int* cancelled, char* command, GUID* clsid, DWORD* flags, DWORD kindMask) {
+    if (pieces.tail.Length() > 0) {
+        HRESULT result = CLSIDFromString(pieces.target.Text(), clsid);
+        const HRESULT put =
+            PutCommandText(ComposeCommandText(pieces.target, pieces.middle, pieces.tail), command);
+        if (FAILED(put))
+            result = put;
+        return result;
+    }
+
+    HRESULT result = S_OK;
+    if (ResolveAsClass(pieces, clsid, flags, kindMask, result)) {
+        const HRESULT put =
+            PutCommandText(ComposeCommandText(pieces.target, pieces.middle, GUserText()), command);
+        return FAILED(put) ? put : result;
+    }
+    return RunFile(owner, reference, pieces, cancelled, command, clsid, flags, kindMask);
+}
+
+HRESULT ResolveRunMacro(HWND owner, const GUID* appClsid, const char* reference, int* cancelled,
+                        char* command, GUID* clsid, DWORD* flags, char* tail, int* tailCapacity,
+                        DWORD kindMask) {
+    MacroReference pieces;
+    if (!reference || !ParseMacroReference(reference, pieces, tail, tailCapacity))
+        return Browse(owner, appClsid, cancelled, command, clsid, flags, kindMask);
+    return ResolveReference(owner, reference, pieces, cancelled, command, clsid, flags, kindMask);
+}
+
 QUENZEL_EXPORT HRESULT __cdecl GetRunMacro(HWND owner, const GUID* appClsid, const char* reference,
                                            int* cancelled, char* command, GUID* clsid,
                                            DWORD* flags, char* tail, int* tailCapacity,
@@ -70,28 +102,8 @@ QUENZEL_EXPORT HRESULT __cdecl GetRunMacro(HWND owner, const GUID* appClsid, con
     *cancelled = 0;
     command[0] = '\0';
     *clsid = GUID_NULL;
-    return ExportBoundary([&]() -> HRESULT {
-        MacroReference pieces;
-        if (!reference || !ParseMacroReference(reference, pieces, tail, tailCapacity))
-            return Browse(owner, appClsid, cancelled, command, clsid, flags, kindMask);
-
-        if (pieces.tail.Length() > 0) {
-            HRESULT result = CLSIDFromString(pieces.target.Text(), clsid);
-            const HRESULT put =
-                PutCommandText(ComposeCommandText(pieces.target, pieces.middle, pieces.tail),
-                               command);
-            if (FAILED(put))
-                result = put;
-            return result;
-        }
-
-        HRESULT result = S_OK;
-        if (ResolveAsClass(pieces, clsid, flags, kindMask, result)) {
-            const HRESULT put =
-                PutCommandText(ComposeCommandText(pieces.target, pieces.middle, GUserText()),
-                               command);
-            return FAILED(put) ? put : result;
-        }
-        return RunFile(owner, reference, pieces, cancelled, command, clsid, flags, kindMask);
+    return ExportBoundary([&] {
+        return ResolveRunMacro(owner, appClsid, reference, cancelled, command, clsid, flags, tail,
+                               tailCapacity, kindMask);
     });
 }

@@ -1,4 +1,6 @@
 // Self-registration of a server file that announces it in its version resource.
+#include "SelfRegistration.h"
+
 #include "GUserText.h"
 #include "Handles.h"
 #include "ServerGuard.h"
@@ -179,6 +181,8 @@ HRESULT RegisterExecutable(const char* path, int* pending) {
     return S_OK;
 }
 
+}  // namespace
+
 HRESULT RegisterServerFile(const OLECHAR* fileName, int* registered, int* pending) {
     const GUserText name(fileName, 0, -1);
     const char* path = name;
@@ -193,8 +197,6 @@ HRESULT RegisterServerFile(const OLECHAR* fileName, int* registered, int* pendin
     return kind == ServerKind::Library ? RegisterLibrary(path, registered)
                                        : RegisterExecutable(path, pending);
 }
-
-}  // namespace
 
 QUENZEL_EXPORT HRESULT __cdecl RegisteredExecutable(const OLECHAR* fileName, int* registered,
                                                     int* pending) {

@@ -3,6 +3,7 @@
 #include "GUserText.h"
 #include "HRerr.h"
 #include "Inspection.h"
+#include "SelfRegistration.h"
 #include "TypeLibrary.h"
 #include "quenzel_exports.h"
 
@@ -106,7 +107,7 @@ HRESULT LookUpProgId(const GUID& classId, TaskMemory<OLECHAR>& progId, WalkState
         return S_OK;
     state.registrationTried = true;
     int registered = 0;
-    hr = RegisteredExecutable(state.fileName, &registered, state.pending);
+    hr = RegisterServerFile(state.fileName, &registered, state.pending);
     if (FAILED(hr))
         return Report(hr, TraceRegistration);
     if (*state.pending) {
