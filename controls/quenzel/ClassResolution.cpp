@@ -14,7 +14,7 @@ namespace {
 
 // With several classes only the requested one gives flags; a single class
 // gives its flags whatever its CLSID.
-void StoreFlagsOf(const CommandCatalog& catalog, const CLSID& clsid, DWORD* flags) {
+void StoreFlagsOfClass(const CommandCatalog& catalog, const CLSID& clsid, DWORD* flags) {
     if (catalog.progIds.Count() == 1) {
         *flags = catalog.flags.Head()->value;
         return;
@@ -33,7 +33,7 @@ void StoreFlagsOf(const CommandCatalog& catalog, const CLSID& clsid, DWORD* flag
 
 }  // namespace
 
-bool ClassOfName(const GUserText& name, CLSID& clsid, bool* byProgId) {
+bool ClassOfProgIdOrClsidText(const GUserText& name, CLSID& clsid, bool* byProgId) {
     if (strlen(static_cast<const char*>(name)) >= static_cast<size_t>(CatalogProgIdSize))
         return false;
     // Out of memory says nothing about the name: it is not a file path then.
@@ -51,7 +51,7 @@ HRESULT ResolveMacroByClass(const char* reference, const CLSID* clsid, DWORD* fl
         target = *clsid;
     else if (!reference)
         return E_INVALIDARG;
-    else if (!ClassOfName(ClassTextOf(reference), target))
+    else if (!ClassOfProgIdOrClsidText(ClassTextOfReference(reference), target))
         return S_OK;
 
     char file[ServerPathSize];
@@ -69,6 +69,6 @@ HRESULT ResolveMacroByClass(const char* reference, const CLSID* clsid, DWORD* fl
                                               catalog.flags, catalog.classIds, allowRegister,
                                               kindMask);
     if (flags)
-        StoreFlagsOf(catalog, target, flags);
+        StoreFlagsOfClass(catalog, target, flags);
     return result;
 }

@@ -10,7 +10,7 @@
 // first, else as a CLSID text. False when it names none (or is longer);
 // *byProgId, when given, tells which reading it was. Throws GMemoryException
 // when the ProgID lookup runs out of memory.
-bool ClassOfName(const GUserText& name, CLSID& clsid, bool* byProgId = nullptr);
+bool ClassOfProgIdOrClsidText(const GUserText& name, CLSID& clsid, bool* byProgId = nullptr);
 
 // The class is *clsid unless that is null or GUID_NULL; then the reference
 // text before its first quote, as a ProgID or a CLSID text (a text that is

@@ -22,7 +22,7 @@ void ExplainFailure(HWND owner, HRESULT result, int pending) {
 
 // The list box may sort its entries, so the flags are found by the selected
 // text, not by its position in the list.
-void StoreFlagsOf(const CommandCatalog& catalog, DWORD* flags) {
+void StoreFlagsOfSelection(const CommandCatalog& catalog, DWORD* flags) {
     const FlagList::Node* flag = catalog.flags.Head();
     for (const ProgIdList::Node* entry = catalog.progIds.Head(); entry && flag;
          entry = entry->next, flag = flag->next) {
@@ -59,7 +59,7 @@ HRESULT ChooseMacroCommand(const char* file, HWND owner, int* cancelled, int* pe
                 *chosen = 1;
                 lstrcpynA(progId, catalog.selection, CatalogProgIdSize);
                 if (flags)
-                    StoreFlagsOf(catalog, flags);
+                    StoreFlagsOfSelection(catalog, flags);
             }
         } else if (catalog.progIds.Count() == 1) {
             *chosen = 1;

@@ -24,7 +24,7 @@ HRESULT ClassIdFromFileName(const char* reference, const MacroReference& pieces,
     return ClassIdFromProgId(GUserText(command, 0, 0).Text(), clsid);
 }
 
-HRESULT ClassOfText(const GUserText& text, const MacroReference& pieces, CLSID* clsid) {
+HRESULT ClassOfReferenceText(const GUserText& text, const MacroReference& pieces, CLSID* clsid) {
     HRESULT hr = EndOnOutOfMemory(ClassIdFromFileName(text, pieces, clsid));
     if (SUCCEEDED(hr))
         return hr;

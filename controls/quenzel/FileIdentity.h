@@ -18,4 +18,4 @@ HRESULT ClassIdFromFileName(const char* reference, const MacroReference& pieces,
 // since it says nothing about the text: GMemoryException. Otherwise the last
 // attempt's failure comes back, and clsid holds what the failed attempts
 // left in it.
-HRESULT ClassOfText(const GUserText& text, const MacroReference& pieces, CLSID* clsid);
+HRESULT ClassOfReferenceText(const GUserText& text, const MacroReference& pieces, CLSID* clsid);

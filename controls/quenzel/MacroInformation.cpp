@@ -409,7 +409,7 @@ HRESULT ReadMacroInformation(const char* reference, const CLSID* clsid, Outputs 
         if (target.Length()) {
             const MacroReference pieces = ParseMacroReference(target);
             if (NamesTarget(pieces)) {
-                const HRESULT found = ClassOfText(target, pieces, &command.clsid);
+                const HRESULT found = ClassOfReferenceText(target, pieces, &command.clsid);
                 if (SUCCEEDED(found)) {
                     result = found;
                     hasClass = true;

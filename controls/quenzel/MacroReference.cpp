@@ -103,7 +103,7 @@ GUserText ReferenceTarget(const char* reference) {
     return target;
 }
 
-GUserText ClassTextOf(const char* reference) {
+GUserText ClassTextOfReference(const char* reference) {
     const GUserText text(reference, 0, 0);
     const int quote = text.Find(QuoteText[0], 0);
     return quote < 0 ? text : text.Left(quote);

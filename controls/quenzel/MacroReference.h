@@ -38,7 +38,7 @@ GUserText ReferenceTarget(const char* reference);
 
 // The class text of a reference that names a class: the text before its
 // first quote. May throw GMemoryException.
-GUserText ClassTextOf(const char* reference);
+GUserText ClassTextOfReference(const char* reference);
 
 // False for a reference that holds nothing but quotes and white space, or on
 // which GetRunMacro would browse: a target of white space alone names nothing.

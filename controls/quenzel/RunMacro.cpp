@@ -22,7 +22,7 @@ bool ResolveAsClass(const MacroReference& pieces, GUID* clsid, DWORD* flags, DWO
     // Failed attempts must not leave anything in the caller's CLSID.
     CLSID found = GUID_NULL;
     bool byProgId = false;
-    if (!ClassOfName(pieces.target, found, &byProgId))
+    if (!ClassOfProgIdOrClsidText(pieces.target, found, &byProgId))
         return false;
     *clsid = found;
     result = ResolveMacroByClass(nullptr, clsid, flags, byProgId ? 1 : 0, kindMask);

@@ -134,7 +134,7 @@ HRESULT LocateServerFileOfText(const char* text, char* fileName) {
     if (reference.Length() > 0) {
         const MacroReference pieces = ParseMacroReference(reference);
         if (NamesTarget(pieces))
-            ClassOfText(reference, pieces, &clsid);
+            ClassOfReferenceText(reference, pieces, &clsid);
     }
     return LocateServerFile(clsid, fileName);
 }
