@@ -21,14 +21,12 @@ void StoreFlagsOfClass(const CommandCatalog& catalog, const CLSID& clsid, DWORD*
     }
     if (catalog.progIds.Count() < 1)
         return;
-    const FlagList::Node* flag = catalog.flags.Head();
-    for (const ClassList::Node* entry = catalog.classIds.Head(); entry && flag;
-         entry = entry->next, flag = flag->next) {
-        if (memcmp(&entry->value, &clsid, sizeof clsid) == 0) {
-            *flags = flag->value;
-            return;
-        }
-    }
+    ForEachCatalogEntry(catalog, [&](const CatalogProgId&, DWORD entryFlags, const GUID& classId) {
+        if (memcmp(&classId, &clsid, sizeof clsid) != 0)
+            return true;
+        *flags = entryFlags;
+        return false;
+    });
 }
 
 }  // namespace

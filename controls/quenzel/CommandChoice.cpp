@@ -23,14 +23,12 @@ void ExplainFailure(HWND owner, HRESULT result, int pending) {
 // The list box may sort its entries, so the flags are found by the selected
 // text, not by its position in the list.
 void StoreFlagsOfSelection(const CommandCatalog& catalog, DWORD* flags) {
-    const FlagList::Node* flag = catalog.flags.Head();
-    for (const ProgIdList::Node* entry = catalog.progIds.Head(); entry && flag;
-         entry = entry->next, flag = flag->next) {
-        if (lstrcmpA(entry->value.text, catalog.selection) == 0) {
-            *flags = flag->value;
-            return;
-        }
-    }
+    ForEachCatalogEntry(catalog, [&](const CatalogProgId& progId, DWORD entryFlags, const GUID&) {
+        if (lstrcmpA(progId.text, catalog.selection) != 0)
+            return true;
+        *flags = entryFlags;
+        return false;
+    });
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
-// InspectMacroServer: the classes of a server file from its type library.
+// The classes of a server file from its type library.
+#include "TypeLibInspection.h"
+
 #include "ClassIdentity.h"
 #include "GUserText.h"
 #include "HRerr.h"
-#include "Inspection.h"
+#include "InspectionTrace.h"
 #include "SelfRegistration.h"
 #include "TypeLibrary.h"
 #include "quenzel_exports.h"
+
+#include <initializer_list>
 
 namespace {
 
@@ -56,30 +60,6 @@ DWORD CommandFlagsOf(ITypeInfo* info) {
         if (HasMember(info, size.name))
             flags |= size.bit;
     return flags;
-}
-
-// The companion type library: the file name's own extension replaced by
-// ".tlb"; a dot in a folder name plays no part. False when there is none.
-bool CompanionName(const OLECHAR* fileName, GUserText& companion) {
-    const OLECHAR* dot = nullptr;
-    for (const OLECHAR* at = fileName; *at; ++at) {
-        if (*at == L'\\' || *at == L'/')
-            dot = nullptr;
-        else if (*at == L'.')
-            dot = at;
-    }
-    if (!dot)
-        return false;
-    companion = GUserText(fileName, 0, -1).Left(static_cast<int>(dot - fileName));
-    companion += L".tlb";
-    return true;
-}
-
-// An executable server never gets the probe object.
-bool MayUseProbe(const OLECHAR* fileName) {
-    GUserText upper(fileName, 0, -1);
-    upper.ToUpper(-1);
-    return upper.Find(L".EXE", 0) <= 0;
 }
 
 HRESULT Report(HRESULT hr, int line) {
@@ -178,51 +158,9 @@ HRESULT WalkTypeLibrary(ITypeLib* library, DWORD kindMask, WalkState& state,
 
 }  // namespace
 
-void AddCatalogEntry(const OLECHAR* progId, DWORD flags, const GUID& classId,
-                     ProgIdList& progIds, FlagList& flagList, ClassList& classIds) {
-    GUserText text(progId, 0, -1);
-    const char* ansi = text;
-    if (lstrlenA(ansi) >= CatalogProgIdSize)
-        return;
-    CatalogProgId value;
-    lstrcpynA(value.text, ansi, CatalogProgIdSize);
-    // All or nothing, so that the lists stay parallel: a failed addition
-    // takes back the ones before it.
-    progIds.AddHead(value);
-    try {
-        flagList.AddHead(flags);
-        try {
-            classIds.AddHead(classId);
-        } catch (const GMemoryException&) {
-            flagList.RemoveHead();
-            throw;
-        }
-    } catch (const GMemoryException&) {
-        progIds.RemoveHead();
-        throw;
-    }
-}
-
-HRESULT InspectMacroServer(const OLECHAR* fileName, ProgIdList& progIds, int* pending,
-                           FlagList& flags, ClassList& classIds, int allowRegister,
-                           DWORD kindMask) {
-    *pending = 0;
-    progIds.RemoveAll();
-
-    ComPtr<IDispatch> probe;
-    ComPtr<ITypeLib> library;
-    if (FAILED(LoadTypeLibrary(fileName, library))) {
-        if (MayUseProbe(fileName))
-            probe = OpenProbeObject(fileName);
-        GUserText companion;
-        if (!CompanionName(fileName, companion) ||
-            FAILED(LoadTypeLibrary(companion.Text(), library)))
-            return S_OK;
-        // The companion only has to be there: the probe object's answers
-        // take the place of the walk.
-        if (probe)
-            return InspectThroughProbeObject(probe.get(), kindMask, progIds, flags, classIds);
-    }
+HRESULT InspectTypeLibrary(ITypeLib* library, const OLECHAR* fileName, int* pending,
+                           int allowRegister, DWORD kindMask, ProgIdList& progIds,
+                           FlagList& flags, ClassList& classIds) {
     WalkState state{fileName, pending, allowRegister};
-    return WalkTypeLibrary(library.get(), kindMask, state, progIds, flags, classIds);
+    return WalkTypeLibrary(library, kindMask, state, progIds, flags, classIds);
 }

@@ -1,0 +1,16 @@
+// The walk over a server's type library: its creatable (or control) classes
+// that are commands, add-ins or start-up DLLs, each with its ProgID, trying
+// the server's self-registration once for a class without one.
+#pragma once
+
+#include "CommandCatalog.h"
+
+#include <oaidl.h>
+
+// fileName is the server file the library describes; registration is tried
+// only with allowRegister, and *pending (0 on entry) becomes 1 when the
+// server's registration process was still running after the wait. Classes
+// are added to the head of the lists.
+HRESULT InspectTypeLibrary(ITypeLib* library, const OLECHAR* fileName, int* pending,
+                           int allowRegister, DWORD kindMask, ProgIdList& progIds,
+                           FlagList& flags, ClassList& classIds);
