@@ -21,6 +21,7 @@
 #include "Handles.h"
 #include "Inspection.h"
 #include "InfoOutput.h"
+#include "QuenzelExports.def.h"
 #include "ServerGuard.h"
 #include "TarnholdDouble.h"
 #include "quenzel.h"
@@ -254,10 +255,11 @@ struct Library {
     decltype(&QuenzelCLSIDFromProgID) clsidFromProgId = nullptr;
 };
 
+// By ordinal: element ordinal - 1.
 const char* const ExportNames[] = {
-    "GetMacroDirectory",      "GetRunMacro",              "GetRunMacroInformation",
-    "RegisteredExecutable",   "GetMoreMacroInformation",  "GetDefaultStatusAndToolTip",
-    "GetFileNameGivenProgID", "QuenzelCLSIDFromFileName", "QuenzelCLSIDFromProgID",
+#define QUENZEL_EXPORT_NAME(name, ordinal, type) #name,
+    QUENZEL_EXPORT_LIST(QUENZEL_EXPORT_NAME)
+#undef QUENZEL_EXPORT_NAME
 };
 
 template <class Function>
