@@ -588,7 +588,9 @@ HRESULT Inspect(const std::wstring& file, DWORD kinds, bool allowRegister, int& 
     HRESULT hr;
     try {
         hr = InspectMacroServer(file.c_str(), catalog.progIds, &pending, catalog.flags,
-                                catalog.classIds, allowRegister ? 1 : 0, kinds);
+                                catalog.classIds,
+                                allowRegister ? Registration::Allowed : Registration::NotAllowed,
+                                kinds);
     } catch (const GMemoryException&) {
         hr = E_OUTOFMEMORY;
     }

@@ -55,7 +55,8 @@ UINT_PTR ConfirmFile(HWND hook, const OPENFILENAMEA* dialog) {
     int pending = 0;
     const HRESULT result =
         ChooseMacroCommand(dialog->lpstrFile, hook, &cancelled, &pending, &context->chosen,
-                           context->progId, &context->flags, 1, context->kindMask);
+                           context->progId, &context->flags, Registration::Allowed,
+                           context->kindMask);
     const LONG verdict = FAILED(result) || pending || cancelled ? 1 : 0;
     // The explorer-style dialog only honours a refusal stored as the message result.
     SetWindowLongA(hook, DWL_MSGRESULT, verdict);

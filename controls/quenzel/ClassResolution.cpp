@@ -43,7 +43,7 @@ bool ClassOfProgIdOrClsidText(const GUserText& name, CLSID& clsid, bool* byProgI
 }
 
 HRESULT ResolveMacroByClass(const char* reference, const CLSID* clsid, DWORD* flags,
-                            int allowRegister, DWORD kindMask) {
+                            Registration registration, DWORD kindMask) {
     CLSID target = GUID_NULL;
     if (clsid && !IsEqualGUID(*clsid, GUID_NULL))
         target = *clsid;
@@ -64,7 +64,7 @@ HRESULT ResolveMacroByClass(const char* reference, const CLSID* clsid, DWORD* fl
     int pending = 0;
     const GUserText path(file, 0, 0);
     const HRESULT result = InspectMacroServer(path.Text(), catalog.progIds, &pending,
-                                              catalog.flags, catalog.classIds, allowRegister,
+                                              catalog.flags, catalog.classIds, registration,
                                               kindMask);
     if (flags)
         StoreFlagsOfClass(catalog, target, flags);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "GUserText.h"
+#include "SelfRegistration.h"
 
 #include <windows.h>
 
@@ -18,4 +19,4 @@ bool ClassOfProgIdOrClsidText(const GUserText& name, CLSID& clsid, bool* byProgI
 // null) receives the flags of the class when the inspection finds it. Throws
 // GMemoryException.
 HRESULT ResolveMacroByClass(const char* reference, const CLSID* clsid, DWORD* flags,
-                            int allowRegister, DWORD kindMask);
+                            Registration registration, DWORD kindMask);

@@ -34,7 +34,7 @@ void StoreFlagsOfSelection(const CommandCatalog& catalog, DWORD* flags) {
 }  // namespace
 
 HRESULT ChooseMacroCommand(const char* file, HWND owner, int* cancelled, int* pending,
-                           int* chosen, char* progId, DWORD* flags, int allowRegister,
+                           int* chosen, char* progId, DWORD* flags, Registration registration,
                            DWORD kindMask) {
     *cancelled = 0;
     *pending = 0;
@@ -44,7 +44,7 @@ HRESULT ChooseMacroCommand(const char* file, HWND owner, int* cancelled, int* pe
         const GUserText path(file, 0, 0);
         const HRESULT result = InspectMacroServer(path.Text(), catalog.progIds, pending,
                                                   catalog.flags, catalog.classIds,
-                                                  allowRegister, kindMask);
+                                                  registration, kindMask);
         if (*pending || FAILED(result)) {
             ExplainFailure(owner, result, *pending);
         } else if (catalog.progIds.Count() > 1) {

@@ -35,7 +35,7 @@ bool MayUseProbe(const OLECHAR* fileName) {
 }  // namespace
 
 HRESULT InspectMacroServer(const OLECHAR* fileName, ProgIdList& progIds, int* pending,
-                           FlagList& flags, ClassList& classIds, int allowRegister,
+                           FlagList& flags, ClassList& classIds, Registration registration,
                            DWORD kindMask) {
     *pending = 0;
     progIds.RemoveAll();
@@ -54,6 +54,6 @@ HRESULT InspectMacroServer(const OLECHAR* fileName, ProgIdList& progIds, int* pe
         if (probe)
             return InspectThroughProbeObject(probe.get(), kindMask, progIds, flags, classIds);
     }
-    return InspectTypeLibrary(library.get(), fileName, pending, allowRegister, kindMask, progIds,
+    return InspectTypeLibrary(library.get(), fileName, pending, registration, kindMask, progIds,
                               flags, classIds);
 }

@@ -4,11 +4,12 @@
 
 #include "CommandCatalog.h"
 #include "ProbeInspection.h"
+#include "SelfRegistration.h"
 
 // Classifies the classes of a server file into the lists. progIds is emptied
 // first; flags and classIds are only added to. *pending becomes 1 when the
 // server's registration process was still running after the wait.
 // kindMask: QUENZEL_KIND_* bits.
 HRESULT InspectMacroServer(const OLECHAR* fileName, ProgIdList& progIds, int* pending,
-                           FlagList& flags, ClassList& classIds, int allowRegister,
+                           FlagList& flags, ClassList& classIds, Registration registration,
                            DWORD kindMask);

@@ -25,7 +25,8 @@ bool ResolveAsClass(const MacroReference& pieces, GUID* clsid, DWORD* flags, DWO
     if (!ClassOfProgIdOrClsidText(pieces.target, found, &byProgId))
         return false;
     *clsid = found;
-    result = ResolveMacroByClass(nullptr, clsid, flags, byProgId ? 1 : 0, kindMask);
+    const Registration registration = byProgId ? Registration::Allowed : Registration::NotAllowed;
+    result = ResolveMacroByClass(nullptr, clsid, flags, registration, kindMask);
     return true;
 }
 
@@ -35,7 +36,7 @@ HRESULT RunFile(HWND owner, const char* reference, const MacroReference& pieces,
     int chosen = 0;
     char progId[CatalogProgIdSize];
     HRESULT result = ChooseMacroCommand(pieces.target, owner, cancelled, &pending, &chosen,
-                                        progId, flags, 1, kindMask);
+                                        progId, flags, Registration::Allowed, kindMask);
     if (pending)
         return E_ABORT;
     if (FAILED(result))

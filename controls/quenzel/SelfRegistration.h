@@ -5,6 +5,10 @@
 
 #include <windows.h>
 
+// Whether an inspection may start the self-registration of the server it
+// inspects, for a class that has no ProgID yet.
+enum class Registration { Allowed, NotAllowed };
+
 // *registered and *pending start at 0. *registered becomes 1 when the file
 // declares self-registration and it was attempted, back to 0 for a library
 // without the entry; *pending 1 when the started process was still running

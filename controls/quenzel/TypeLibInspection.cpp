@@ -70,7 +70,7 @@ HRESULT Report(HRESULT hr, int line) {
 struct WalkState {
     const OLECHAR* fileName;
     int* pending;
-    int allowRegister;
+    Registration registration;
     bool registrationTried = false;
     bool stopped = false;  // the registration process is still running
 };
@@ -83,7 +83,7 @@ HRESULT LookUpProgId(const GUID& classId, TaskMemory<OLECHAR>& progId, WalkState
         return FAILED(hr) ? Report(hr, TraceProgId) : S_OK;
     if (state.registrationTried)
         return Report(hr, TraceProgId);
-    if (!state.allowRegister)
+    if (state.registration == Registration::NotAllowed)
         return S_OK;
     state.registrationTried = true;
     int registered = 0;
@@ -159,8 +159,8 @@ HRESULT WalkTypeLibrary(ITypeLib* library, DWORD kindMask, WalkState& state,
 }  // namespace
 
 HRESULT InspectTypeLibrary(ITypeLib* library, const OLECHAR* fileName, int* pending,
-                           int allowRegister, DWORD kindMask, ProgIdList& progIds,
+                           Registration registration, DWORD kindMask, ProgIdList& progIds,
                            FlagList& flags, ClassList& classIds) {
-    WalkState state{fileName, pending, allowRegister};
+    WalkState state{fileName, pending, registration};
     return WalkTypeLibrary(library, kindMask, state, progIds, flags, classIds);
 }

@@ -4,13 +4,14 @@
 #pragma once
 
 #include "CommandCatalog.h"
+#include "SelfRegistration.h"
 
 #include <oaidl.h>
 
-// fileName is the server file the library describes; registration is tried
-// only with allowRegister, and *pending (0 on entry) becomes 1 when the
+// fileName is the server file the library describes; its registration is
+// tried only when allowed, and *pending (0 on entry) becomes 1 when the
 // server's registration process was still running after the wait. Classes
 // are added to the head of the lists.
 HRESULT InspectTypeLibrary(ITypeLib* library, const OLECHAR* fileName, int* pending,
-                           int allowRegister, DWORD kindMask, ProgIdList& progIds,
+                           Registration registration, DWORD kindMask, ProgIdList& progIds,
                            FlagList& flags, ClassList& classIds);
