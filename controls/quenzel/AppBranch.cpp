@@ -11,7 +11,7 @@ AppRegistryBranch::AppRegistryBranch() {
 }
 
 GUserText AppRegistryBranch::Key(const wchar_t* part) const {
-    GUserText key(L"Software\\Veldastrom\\Applications\\", 0, -1);
+    GUserText key = WideText(L"Software\\Veldastrom\\Applications\\");
     key.MultiCat(2, m_progId.get(), part);
     return key;
 }

@@ -154,7 +154,7 @@ HRESULT Browse(HWND owner, const GUID* appClsid, int* cancelled, char* command, 
 
     // The file holds no command: the host runs it as a program.
     *clsid = GUID_NULL;
-    GUserText quoted(QuoteText, 0, -1);
+    GUserText quoted = WideText(QuoteText);
     quoted += file;
     quoted += QuoteText;
     HRESULT result = S_OK;

@@ -19,7 +19,7 @@ HRESULT BranchClsidOfProgId(const AppRegistryBranch& branch, const OLECHAR* prog
     value[0] = '\0';
     bool read = false;
     {
-        GUserText part(L"\\PROGID\\", 0, -1);
+        GUserText part = WideText(L"\\PROGID\\");
         part.MultiCat(2, progId, L"\\CLSID");
         RegistryKey key;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, branch.Key(part.Text()), 0, KEY_QUERY_VALUE,
@@ -42,7 +42,7 @@ HRESULT ProgIdFromClassId(const CLSID* clsid, OLECHAR** progId) {
         if (branch.Identified()) {
             char value[ValueSize];
             value[0] = '\0';
-            GUserText part(L"\\CLSID\\", 0, -1);
+            GUserText part = WideText(L"\\CLSID\\");
             part.MultiCat(2, BracedClsid(*clsid).text, L"\\ProgID");
             RegistryKey key;
             HRESULT hr = S_OK;

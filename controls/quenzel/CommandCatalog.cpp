@@ -4,7 +4,7 @@
 
 void AddCatalogEntry(const OLECHAR* progId, DWORD flags, const GUID& classId,
                      ProgIdList& progIds, FlagList& flagList, ClassList& classIds) {
-    GUserText text(progId, 0, -1);
+    GUserText text = WideText(progId);
     const char* ansi = text;
     if (lstrlenA(ansi) >= CatalogProgIdSize)
         return;

@@ -2,7 +2,6 @@
 #include "CommandRecord.h"
 
 #include "Handles.h"
-#include "LocaleResource.h"
 #include "ModuleState.h"
 
 #include <mbctype.h>
@@ -138,7 +137,7 @@ int FindCommandRecord(HMODULE module, const char* commandName, char* resourceFil
                                tooltipText, colour);
         }
         // Only a name that attaches is a block; a plain text is passed over.
-        ModuleHandle attached(AttachLocaleResDLL(LibraryModule, text, 3, 0, 0));
+        ModuleHandle attached(AttachServerResourceFile(text));
         if (!attached)
             continue;
         attached.reset();

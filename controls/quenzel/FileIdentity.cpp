@@ -39,7 +39,7 @@ QUENZEL_EXPORT HRESULT __cdecl QuenzelCLSIDFromFileName(const OLECHAR* fileName,
         return E_INVALIDARG;
     return ExportBoundary([&] {
         // GetRunMacro reads the reference in its ANSI form.
-        const GUserText name(fileName, 0, -1);
+        const GUserText name = WideText(fileName);
         const char* reference = name;
         return ClassIdFromFileName(reference, ParseMacroReference(reference), clsid);
     });

@@ -20,14 +20,14 @@ bool CompanionName(const OLECHAR* fileName, GUserText& companion) {
     }
     if (!dot)
         return false;
-    companion = GUserText(fileName, 0, -1).Left(static_cast<int>(dot - fileName));
+    companion = WideText(fileName).Left(static_cast<int>(dot - fileName));
     companion += L".tlb";
     return true;
 }
 
 // An executable server never gets the probe object.
 bool MayUseProbe(const OLECHAR* fileName) {
-    GUserText upper(fileName, 0, -1);
+    GUserText upper = WideText(fileName);
     upper.ToUpper(-1);
     return upper.Find(L".EXE", 0) <= 0;
 }

@@ -11,7 +11,7 @@ HRESULT ReadMacroDirectory(const CLSID& appClsid, char* dir) {
     const HRESULT found = ProgIDFromCLSID(appClsid, progId.put());
     if (FAILED(found))
         return found;
-    GUserText path(L"SOFTWARE\\Veldastrom\\Applications\\", 0, -1);
+    GUserText path = WideText(L"SOFTWARE\\Veldastrom\\Applications\\");
     path += progId.get();
     progId.reset();
     path += L"\\PrefSets\\Options-FileLocations";

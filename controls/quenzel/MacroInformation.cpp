@@ -6,7 +6,6 @@
 #include "CommandRecord.h"
 #include "FileIdentity.h"
 #include "HostEngine.h"
-#include "LocaleResource.h"
 #include "MacroReference.h"
 #include "ModuleState.h"
 #include "Results.h"
@@ -126,7 +125,7 @@ struct Command {
 HRESULT ProgIdOf(const Command& command, GUserText& progId) {
     TaskMemory<wchar_t> standard;
     const HRESULT hr = ProgIDFromCLSID(command.clsid, standard.put());
-    progId = SUCCEEDED(hr) ? GUserText(standard.get(), 0, -1)
+    progId = SUCCEEDED(hr) ? WideText(standard.get())
                            : GUserText(command.branchProgId, 0, 0);
     return hr;
 }
@@ -199,7 +198,7 @@ void ReadRecord(HMODULE server, const char* progId, ModuleHandle& attached,
     if (reading.found == 0)
         reading.found = LoadStringA(server, ServerResourceFileString, reading.name, WorkTextLimit);
     if (reading.found > 0) {
-        attached.reset(AttachLocaleResDLL(LibraryModule, reading.name, 3, 0, 0));
+        attached.reset(AttachServerResourceFile(reading.name));
         reading.resourceMode = static_cast<bool>(attached);
         attached.reset();
     }
@@ -292,9 +291,9 @@ bool ReadDocumentation(const Command& command, GUserText* description, DWORD* he
     if (FAILED(result))
         return false;
     if (description)
-        *description = GUserText(text.get(), 0, -1);
+        *description = WideText(text.get());
     if (helpFile)
-        lstrcpynA(helpFile, GUserText(help.get(), 0, -1), HelpFileSize);
+        lstrcpynA(helpFile, WideText(help.get()), HelpFileSize);
     return true;
 }
 
@@ -329,7 +328,7 @@ HRESULT RetryImage(Outputs& out, const Command& command, bool styledFirst) {
 // library; its image, else the server's once more.
 HRESULT FromResourceFile(Outputs& out, const Command& command, const ServerReading& reading,
                          HRESULT result) {
-    ModuleHandle resource(AttachLocaleResDLL(LibraryModule, reading.name, 3, 0, 0));
+    ModuleHandle resource(AttachServerResourceFile(reading.name));
     if (!resource)
         result = E_OUTOFMEMORY;
     char work[WorkTextSize];

@@ -22,6 +22,10 @@ void ForgetCachedTexts() {
         text->m_text = L"";
 }
 
+HMODULE AttachServerResourceFile(const char* name) {
+    return AttachLocaleResDLL(LibraryModule, name, 3, 0, 0);
+}
+
 bool AttachModuleState(HINSTANCE instance) {
     LibraryModule = instance;
     AttachedResources.reset(AttachLocaleResDLL(instance, "quenzel.drx", 3, 0, 1));

@@ -184,7 +184,7 @@ HRESULT RegisterExecutable(const char* path, int* pending) {
 }  // namespace
 
 HRESULT RegisterServerFile(const OLECHAR* fileName, int* registered, int* pending) {
-    const GUserText name(fileName, 0, -1);
+    const GUserText name = WideText(fileName);
     const char* path = name;
     const ServerKind kind = KindOf(path);
     if (kind == ServerKind::None)

@@ -27,7 +27,7 @@ LONG OpenServerKey(HKEY root, const GUserText& prefix, RegistryKey& key) {
 }
 
 GUserText ClassPrefix(const wchar_t* start, const CLSID& clsid) {
-    GUserText prefix(start, 0, -1);
+    GUserText prefix = WideText(start);
     prefix.MultiCat(2, BracedClsid(clsid).text, L"\\");
     return prefix;
 }
