@@ -8,6 +8,8 @@
 #include <cwchar>
 #include <memory>
 
+using namespace quenzel;
+
 namespace bench {
 
 namespace {

@@ -27,6 +27,8 @@
 #include "quenzel.h"
 #include "udisp.h"
 
+using namespace quenzel;
+
 namespace {
 
 constexpr int ExitOk = 0;

@@ -2,6 +2,8 @@
 
 #include "HostEngine.h"
 
+namespace quenzel {
+
 AppRegistryBranch::AppRegistryBranch() {
     CLSID application = GUID_NULL;
     const HRESULT hr = QueryHostApplication(m_engine, &application);
@@ -15,3 +17,5 @@ GUserText AppRegistryBranch::Key(const wchar_t* part) const {
     key.MultiCat(2, m_progId.get(), part);
     return key;
 }
+
+}  // namespace quenzel

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstring>
 
+namespace quenzel {
+
 namespace {
 
 constexpr DWORD BrowseBufferSize = 260;
@@ -164,3 +166,5 @@ HRESULT Browse(HWND owner, const GUID* appClsid, int* cancelled, char* command, 
         *flags = context.flags;
     return result;
 }
+
+}  // namespace quenzel

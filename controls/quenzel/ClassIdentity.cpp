@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+namespace quenzel {
+
 namespace {
 
 constexpr DWORD ValueSize = 50;
@@ -89,6 +91,8 @@ HRESULT ClassIdFromProgId(const OLECHAR* progId, CLSID* clsid) {
     return CLSIDFromProgID(progId, clsid);
 }
 
+}  // namespace quenzel
+
 QUENZEL_EXPORT HRESULT __cdecl QuenzelCLSIDFromProgID(const OLECHAR* progId, CLSID* clsid) {
-    return ExportBoundary([&] { return ClassIdFromProgId(progId, clsid); });
+    return quenzel::ExportBoundary([&] { return quenzel::ClassIdFromProgId(progId, clsid); });
 }

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <objbase.h>
 
+namespace quenzel {
+
 // The braced text of a CLSID, as StringFromGUID2 writes it.
 struct BracedClsid {
     explicit BracedClsid(const CLSID& clsid) { StringFromGUID2(clsid, text, 39); }
@@ -20,3 +22,5 @@ HRESULT ProgIdFromClassId(const CLSID* clsid, OLECHAR** progId);
 // The CLSID of a ProgID: the application's branch first, else the standard
 // registration, whose result comes back unchanged. Throws GMemoryException.
 HRESULT ClassIdFromProgId(const OLECHAR* progId, CLSID* clsid);
+
+}  // namespace quenzel

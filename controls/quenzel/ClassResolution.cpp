@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+namespace quenzel {
+
 namespace {
 
 // With several classes only the requested one gives flags; a single class
@@ -70,3 +72,5 @@ HRESULT ResolveMacroByClass(const char* reference, const CLSID* clsid, DWORD* fl
         StoreFlagsOfClass(catalog, target, flags);
     return result;
 }
+
+}  // namespace quenzel

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+namespace quenzel {
+
 // The class a name of fewer than 40 ANSI characters names: as a ProgID
 // first, else as a CLSID text. False when it names none (or is longer);
 // *byProgId, when given, tells which reading it was. Throws GMemoryException
@@ -20,3 +22,5 @@ bool ClassOfProgIdOrClsidText(const GUserText& name, CLSID& clsid, bool* byProgI
 // GMemoryException.
 HRESULT ResolveMacroByClass(const char* reference, const CLSID* clsid, DWORD* flags,
                             Registration registration, DWORD kindMask);
+
+}  // namespace quenzel

@@ -2,6 +2,8 @@
 
 #include "GUserText.h"
 
+namespace quenzel {
+
 void AddCatalogEntry(const OLECHAR* progId, DWORD flags, const GUID& classId,
                      ProgIdList& progIds, FlagList& flagList, ClassList& classIds) {
     GUserText text = WideText(progId);
@@ -26,3 +28,5 @@ void AddCatalogEntry(const OLECHAR* progId, DWORD flags, const GUID& classId,
         throw;
     }
 }
+
+}  // namespace quenzel

@@ -6,6 +6,8 @@
 
 #include "JPlex.h"
 
+namespace quenzel {
+
 // Doubly linked list whose nodes are carved from JPlex blocks; nothing is
 // freed node by node, RemoveAll releases the whole block chain.
 template <class T>
@@ -122,3 +124,5 @@ void ForEachCatalogEntry(const CommandCatalog& catalog, Visit&& visit) {
         if (!visit(progId->value, flags->value, classId->value))
             return;
 }
+
+}  // namespace quenzel

@@ -6,6 +6,8 @@
 #include "ModuleState.h"
 #include "Warnings.h"
 
+namespace quenzel {
+
 namespace {
 
 // The catalog of the dialog on screen; one dialog 101 at a time.
@@ -104,3 +106,5 @@ INT_PTR CALLBACK ChoiceDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         return FALSE;
     }
 }
+
+}  // namespace quenzel

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+namespace quenzel {
+
 // cancelled, pending and chosen are set to 0 first. progId (40 bytes)
 // receives the chosen command when chosen becomes 1; flags (may be null) its
 // CommandFlags. Result: the inspection's HRESULT, or E_OUTOFMEMORY.
@@ -17,3 +19,5 @@ HRESULT ChooseMacroCommand(const char* file, HWND owner, int* cancelled, int* pe
 // Dialog 101: lParam of WM_INITDIALOG is the CommandCatalog whose ProgIDs are
 // listed. Ends with the list position of the selection, or -1.
 INT_PTR CALLBACK ChoiceDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace quenzel

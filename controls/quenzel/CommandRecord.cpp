@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace quenzel {
+
 namespace {
 
 const char Separators[] = ";,";
@@ -178,3 +180,5 @@ LONG ParseColour(const char* text) {
     return static_cast<LONG>(((components[2] & 0xFF) << 16) | ((components[1] & 0xFF) << 8) |
                              (components[0] & 0xFF));
 }
+
+}  // namespace quenzel

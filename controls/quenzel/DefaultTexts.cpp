@@ -3,6 +3,8 @@
 #include "ModuleState.h"
 #include "quenzel_exports.h"
 
+namespace quenzel {
+
 namespace {
 
 // A buffer of a size of 0 or less, or none, is neither asked for nor written.
@@ -23,7 +25,10 @@ HRESULT PutDefaultTexts(int statusSize, char* status, int tipSize, char* tip) {
 
 }  // namespace
 
+}  // namespace quenzel
+
 QUENZEL_EXPORT HRESULT __cdecl GetDefaultStatusAndToolTip(int statusSize, char* status,
                                                           int tipSize, char* tip) {
-    return ExportBoundary([&] { return PutDefaultTexts(statusSize, status, tipSize, tip); });
+    return quenzel::ExportBoundary(
+        [&] { return quenzel::PutDefaultTexts(statusSize, status, tipSize, tip); });
 }

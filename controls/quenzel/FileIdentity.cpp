@@ -7,6 +7,8 @@
 #include "RunMacro.h"
 #include "quenzel_exports.h"
 
+namespace quenzel {
+
 HRESULT ClassIdFromFileName(const char* reference, const MacroReference& pieces, CLSID* clsid) {
     char command[CommandTextSize];
     command[0] = '\0';
@@ -34,13 +36,16 @@ HRESULT ClassOfReferenceText(const GUserText& text, const MacroReference& pieces
     return CLSIDFromString(text.Text(), clsid);
 }
 
+}  // namespace quenzel
+
 QUENZEL_EXPORT HRESULT __cdecl QuenzelCLSIDFromFileName(const OLECHAR* fileName, CLSID* clsid) {
     if (!fileName)
         return E_INVALIDARG;
-    return ExportBoundary([&] {
+    return quenzel::ExportBoundary([&] {
         // GetRunMacro reads the reference in its ANSI form.
         const GUserText name = WideText(fileName);
         const char* reference = name;
-        return ClassIdFromFileName(reference, ParseMacroReference(reference), clsid);
+        return quenzel::ClassIdFromFileName(reference, quenzel::ParseMacroReference(reference),
+                                            clsid);
     });
 }

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+namespace quenzel {
+
 // The CLSID of the command GetRunMacro would give for reference (ANSI), whose
 // pieces the caller has cut; a reference with an empty target answers as a
 // browse the user cancelled: no command, whose empty ProgID resolves to
@@ -19,3 +21,5 @@ HRESULT ClassIdFromFileName(const char* reference, const MacroReference& pieces,
 // attempt's failure comes back, and clsid holds what the failed attempts
 // left in it.
 HRESULT ClassOfReferenceText(const GUserText& text, const MacroReference& pieces, CLSID* clsid);
+
+}  // namespace quenzel

@@ -6,6 +6,8 @@
 #include "TypeLibInspection.h"
 #include "TypeLibrary.h"
 
+namespace quenzel {
+
 namespace {
 
 // The companion type library: the file name's own extension replaced by
@@ -57,3 +59,5 @@ HRESULT InspectMacroServer(const OLECHAR* fileName, ProgIdList& progIds, int* pe
     return InspectTypeLibrary(library.get(), fileName, pending, registration, kindMask, progIds,
                               flags, classIds);
 }
+
+}  // namespace quenzel

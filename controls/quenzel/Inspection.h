@@ -6,6 +6,8 @@
 #include "ProbeInspection.h"
 #include "SelfRegistration.h"
 
+namespace quenzel {
+
 // Classifies the classes of a server file into the lists. progIds is emptied
 // first; flags and classIds are only added to. *pending becomes 1 when the
 // server's registration process was still running after the wait.
@@ -13,3 +15,5 @@
 HRESULT InspectMacroServer(const OLECHAR* fileName, ProgIdList& progIds, int* pending,
                            FlagList& flags, ClassList& classIds, Registration registration,
                            DWORD kindMask);
+
+}  // namespace quenzel

@@ -2,6 +2,8 @@
 // type-library walk and the probe object.
 #pragma once
 
+namespace quenzel {
+
 constexpr const char* InspectionSource = "controls\\quenzel\\TYPELIB";
 constexpr int TraceLibAttr = 436;
 constexpr int TraceTypeInfo = 453;
@@ -10,3 +12,5 @@ constexpr int TraceRegistration = 496;
 constexpr int TraceProgId = 521;
 constexpr int TraceEntry = 834;
 constexpr int TraceProbeEntry = 1201;
+
+}  // namespace quenzel

@@ -6,6 +6,8 @@
 #include "RegistryValue.h"
 #include "quenzel_exports.h"
 
+namespace quenzel {
+
 HRESULT ReadMacroDirectory(const CLSID& appClsid, char* dir) {
     TaskMemory<wchar_t> progId;
     const HRESULT found = ProgIDFromCLSID(appClsid, progId.put());
@@ -28,11 +30,13 @@ HRESULT ReadMacroDirectory(const CLSID& appClsid, char* dir) {
     return found;
 }
 
+}  // namespace quenzel
+
 QUENZEL_EXPORT HRESULT __cdecl GetMacroDirectory(const CLSID* appClsid, char* dir) {
     if (!dir)
         return E_INVALIDARG;
     dir[0] = '\0';
     if (!appClsid)
         return S_OK;
-    return ExportBoundary([&] { return ReadMacroDirectory(*appClsid, dir); });
+    return quenzel::ExportBoundary([&] { return quenzel::ReadMacroDirectory(*appClsid, dir); });
 }

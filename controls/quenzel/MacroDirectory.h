@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+namespace quenzel {
+
 constexpr DWORD MacroDirectorySize = 260;
 
 // dir (MacroDirectorySize bytes) starts empty and receives the folder from
@@ -10,3 +12,5 @@ constexpr DWORD MacroDirectorySize = 260;
 // name none. The result is that of finding the application's ProgID. Throws
 // GMemoryException.
 HRESULT ReadMacroDirectory(const CLSID& appClsid, char* dir);
+
+}  // namespace quenzel

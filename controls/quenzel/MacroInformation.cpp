@@ -16,6 +16,8 @@
 
 #include <cstdio>
 
+namespace quenzel {
+
 namespace {
 
 constexpr int WorkTextSize = 1024;
@@ -457,16 +459,19 @@ HRESULT ReadMacroInformation(const char* reference, const CLSID* clsid, Outputs 
 
 }  // namespace
 
+}  // namespace quenzel
+
 QUENZEL_EXPORT HRESULT __cdecl GetRunMacroInformation(const char* reference, const CLSID* clsid,
                                                       DWORD* helpContext, char* helpFile,
                                                       UINT statusSize, char* status, UINT tipSize,
                                                       char* tip, HANDLE* image, LONG* colour) {
-    return ExportBoundary([&]() -> HRESULT {
-        static CachedText defaultTooltip(IDS_CAPTION);
-        static CachedText defaultStatus(IDS_DEFAULT_STATUS);
-        const Outputs outputs{helpContext, helpFile, statusSize, status, tipSize, tip,
-                              0,           nullptr,  nullptr,    image,  colour};
-        return ReadMacroInformation(reference, clsid, outputs, -1, defaultTooltip, defaultStatus);
+    return quenzel::ExportBoundary([&]() -> HRESULT {
+        static quenzel::CachedText defaultTooltip(IDS_CAPTION);
+        static quenzel::CachedText defaultStatus(IDS_DEFAULT_STATUS);
+        const quenzel::Outputs outputs{helpContext, helpFile, statusSize, status, tipSize, tip,
+                                       0,           nullptr,  nullptr,    image,  colour};
+        return quenzel::ReadMacroInformation(reference, clsid, outputs, -1, defaultTooltip,
+                                             defaultStatus);
     });
 }
 
@@ -477,11 +482,13 @@ QUENZEL_EXPORT HRESULT __cdecl GetMoreMacroInformation(const char* reference, co
                                                        UINT resourceNameSize, char* resourceName,
                                                        DWORD* sourceFlags, HANDLE* image,
                                                        LONG* colour) {
-    return ExportBoundary([&]() -> HRESULT {
-        static CachedText defaultTooltip(IDS_CAPTION);
-        static CachedText defaultStatus(IDS_DEFAULT_STATUS);
-        const Outputs outputs{helpContext,      helpFile,     statusSize,  status, tipSize, tip,
-                              resourceNameSize, resourceName, sourceFlags, image,  colour};
-        return ReadMacroInformation(reference, clsid, outputs, 0, defaultTooltip, defaultStatus);
+    return quenzel::ExportBoundary([&]() -> HRESULT {
+        static quenzel::CachedText defaultTooltip(IDS_CAPTION);
+        static quenzel::CachedText defaultStatus(IDS_DEFAULT_STATUS);
+        const quenzel::Outputs outputs{helpContext,      helpFile,     statusSize,  status,
+                                       tipSize,          tip,          resourceNameSize,
+                                       resourceName,     sourceFlags,  image,       colour};
+        return quenzel::ReadMacroInformation(reference, clsid, outputs, 0, defaultTooltip,
+                                             defaultStatus);
     });
 }

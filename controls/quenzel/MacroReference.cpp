@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace quenzel {
+
 namespace {
 
 // The ANSI form is what the caller's buffer receives, so its bytes count, not
@@ -136,3 +138,5 @@ HRESULT PutCommandText(const GUserText& text, char* command) {
     memcpy(command, ansi, length + 1);
     return S_OK;
 }
+
+}  // namespace quenzel

@@ -5,6 +5,8 @@
 
 #include "GUserText.h"
 
+namespace quenzel {
+
 constexpr int CommandTextSize = 2048;
 
 struct MacroReference {
@@ -53,3 +55,5 @@ GUserText ComposeCommandText(const GUserText& head, const GUserText& middle,
 // Copies text into the caller's command buffer (CommandTextSize bytes):
 // E_INVALIDARG, with nothing copied, when its ANSI form does not fit.
 HRESULT PutCommandText(const GUserText& text, char* command);
+
+}  // namespace quenzel

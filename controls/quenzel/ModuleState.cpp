@@ -3,6 +3,8 @@
 #include "Handles.h"
 #include "LocaleResource.h"
 
+namespace quenzel {
+
 HMODULE LibraryModule = nullptr;
 HMODULE ResourceModule = nullptr;
 UINT FileOkMessage = RegisterWindowMessageA("commdlg_FileNameOK");
@@ -37,3 +39,5 @@ void DetachModuleState() {
     ResourceModule = nullptr;
     AttachedResources.reset();
 }
+
+}  // namespace quenzel

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+namespace quenzel {
+
 extern HMODULE LibraryModule;
 extern HMODULE ResourceModule;
 extern UINT FileOkMessage;
@@ -44,3 +46,5 @@ private:
 
 // For tests: empties every cached text, as a process that has loaded none.
 void ForgetCachedTexts();
+
+}  // namespace quenzel

@@ -8,6 +8,8 @@
 #include "quenzel_exports.h"
 #include "udisp.h"
 
+namespace quenzel {
+
 namespace {
 
 constexpr const wchar_t* ProbeProgId = L"GetTypes.RARIRezaz";
@@ -151,3 +153,5 @@ HRESULT InspectThroughProbeObject(IDispatch* probe, DWORD kindMask, ProgIdList& 
     Variant result;
     return InvokeByName(probe, L"UnLoad", DISPATCH_METHOD, result.get(), 0, nullptr);
 }
+
+}  // namespace quenzel

@@ -8,6 +8,8 @@
 
 #include <oaidl.h>
 
+namespace quenzel {
+
 // An object of "GetTypes.RARIRezaz" that has loaded fileName, or none.
 ComPtr<IDispatch> OpenProbeObject(const OLECHAR* fileName);
 
@@ -15,3 +17,5 @@ ComPtr<IDispatch> OpenProbeObject(const OLECHAR* fileName);
 // names; the result is that of its "UnLoad".
 HRESULT InspectThroughProbeObject(IDispatch* probe, DWORD kindMask, ProgIdList& progIds,
                                   FlagList& flags, ClassList& classIds);
+
+}  // namespace quenzel

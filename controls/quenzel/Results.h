@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+namespace quenzel {
+
 // (e & 0xFFFF) | 0x80070000: the one way a Win32 error code, of the registry
 // or of a module load, becomes a result.
 inline HRESULT FromWin32Error(LONG error) {
@@ -19,3 +21,5 @@ inline HRESULT EndOnOutOfMemory(HRESULT hr) {
         throw GMemoryException();
     return hr;
 }
+
+}  // namespace quenzel

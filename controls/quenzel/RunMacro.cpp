@@ -13,6 +13,8 @@
 
 #include <cstring>
 
+namespace quenzel {
+
 namespace {
 
 // A target of fewer than 40 characters may name a class: a ProgID (the
@@ -94,6 +96,8 @@ HRESULT ResolveRunMacro(HWND owner, const GUID* appClsid, const char* reference,
     return ResolveReference(owner, reference, pieces, cancelled, command, clsid, flags, kindMask);
 }
 
+}  // namespace quenzel
+
 QUENZEL_EXPORT HRESULT __cdecl GetRunMacro(HWND owner, const GUID* appClsid, const char* reference,
                                            int* cancelled, char* command, GUID* clsid,
                                            DWORD* flags, char* tail, int* tailCapacity,
@@ -103,8 +107,8 @@ QUENZEL_EXPORT HRESULT __cdecl GetRunMacro(HWND owner, const GUID* appClsid, con
     *cancelled = 0;
     command[0] = '\0';
     *clsid = GUID_NULL;
-    return ExportBoundary([&] {
-        return ResolveRunMacro(owner, appClsid, reference, cancelled, command, clsid, flags, tail,
-                               tailCapacity, kindMask);
+    return quenzel::ExportBoundary([&] {
+        return quenzel::ResolveRunMacro(owner, appClsid, reference, cancelled, command, clsid,
+                                        flags, tail, tailCapacity, kindMask);
     });
 }

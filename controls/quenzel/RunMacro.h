@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+namespace quenzel {
+
 // The parameters are those of GetRunMacro, whose outputs cancelled, command
 // and clsid the caller has cleared. Throws GMemoryException.
 HRESULT ResolveRunMacro(HWND owner, const GUID* appClsid, const char* reference, int* cancelled,
@@ -17,3 +19,5 @@ HRESULT ResolveRunMacro(HWND owner, const GUID* appClsid, const char* reference,
 // the tail already handed out.
 HRESULT ResolveReference(HWND owner, const char* reference, const MacroReference& pieces,
                          int* cancelled, char* command, GUID* clsid, DWORD* flags, DWORD kindMask);
+
+}  // namespace quenzel

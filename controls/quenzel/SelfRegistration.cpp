@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace quenzel {
+
 namespace {
 
 constexpr int ExtensionRoom = 256;
@@ -198,6 +200,8 @@ HRESULT RegisterServerFile(const OLECHAR* fileName, int* registered, int* pendin
                                        : RegisterExecutable(path, pending);
 }
 
+}  // namespace quenzel
+
 QUENZEL_EXPORT HRESULT __cdecl RegisteredExecutable(const OLECHAR* fileName, int* registered,
                                                     int* pending) {
     if (registered)
@@ -206,5 +210,6 @@ QUENZEL_EXPORT HRESULT __cdecl RegisteredExecutable(const OLECHAR* fileName, int
         *pending = 0;
     if (!registered || !pending)
         return E_POINTER;
-    return ExportBoundary([&] { return RegisterServerFile(fileName, registered, pending); });
+    return quenzel::ExportBoundary(
+        [&] { return quenzel::RegisterServerFile(fileName, registered, pending); });
 }

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+namespace quenzel {
+
 // Whether an inspection may start the self-registration of the server it
 // inspects, for a class that has no ProgID yet.
 enum class Registration { Allowed, NotAllowed };
@@ -14,3 +16,5 @@ enum class Registration { Allowed, NotAllowed };
 // without the entry; *pending 1 when the started process was still running
 // after the wait. Throws GMemoryException.
 HRESULT RegisterServerFile(const OLECHAR* fileName, int* registered, int* pending);
+
+}  // namespace quenzel

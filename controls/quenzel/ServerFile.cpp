@@ -12,6 +12,8 @@
 
 #include <cstring>
 
+namespace quenzel {
+
 namespace {
 
 // Opens root\<prefix>LocalServer32, else root\<prefix>InprocServer32; the
@@ -139,6 +141,8 @@ HRESULT LocateServerFileOfText(const char* text, char* fileName) {
     return LocateServerFile(clsid, fileName);
 }
 
+}  // namespace quenzel
+
 QUENZEL_EXPORT HRESULT __cdecl GetFileNameGivenProgID(const char* text, char* fileName) {
-    return ExportBoundary([&] { return LocateServerFileOfText(text, fileName); });
+    return quenzel::ExportBoundary([&] { return quenzel::LocateServerFileOfText(text, fileName); });
 }

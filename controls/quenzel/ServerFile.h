@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+namespace quenzel {
+
 constexpr DWORD ServerPathSize = 260;
 
 // The whole search. file (260 bytes, or null) receives at most 259
@@ -26,3 +28,5 @@ HRESULT StandardServerFile(const CLSID& clsid, char* file, bool followCodeBase =
 // search for GUID_NULL. fileName (260 bytes, or null) starts empty.
 // Throws GMemoryException.
 HRESULT LocateServerFileOfText(const char* text, char* fileName);
+
+}  // namespace quenzel

@@ -11,6 +11,8 @@
 
 #include <initializer_list>
 
+namespace quenzel {
+
 namespace {
 
 bool HasMember(ITypeInfo* info, const wchar_t* name) {
@@ -164,3 +166,5 @@ HRESULT InspectTypeLibrary(ITypeLib* library, const OLECHAR* fileName, int* pend
     WalkState state{fileName, pending, registration};
     return WalkTypeLibrary(library, kindMask, state, progIds, flags, classIds);
 }
+
+}  // namespace quenzel

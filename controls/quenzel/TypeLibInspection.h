@@ -8,6 +8,8 @@
 
 #include <oaidl.h>
 
+namespace quenzel {
+
 // fileName is the server file the library describes; its registration is
 // tried only when allowed, and *pending (0 on entry) becomes 1 when the
 // server's registration process was still running after the wait. Classes
@@ -15,3 +17,5 @@
 HRESULT InspectTypeLibrary(ITypeLib* library, const OLECHAR* fileName, int* pending,
                            Registration registration, DWORD kindMask, ProgIdList& progIds,
                            FlagList& flags, ClassList& classIds);
+
+}  // namespace quenzel

@@ -12,6 +12,8 @@
 
 #include <type_traits>
 
+namespace quenzel {
+
 // The list of the exports says what the header declares.
 #define QUENZEL_CHECK_EXPORT_TYPE(name, ordinal, type) \
     static_assert(std::is_same_v<type, decltype(&::name)>, #name " as quenzel.h declares it");
@@ -31,3 +33,5 @@ HRESULT ExportBoundary(Body&& body) noexcept {
         return E_UNEXPECTED;
     }
 }
+
+}  // namespace quenzel

@@ -8,6 +8,7 @@
 #include "SelectionFixtures.h"
 #include "TestApplication.h"
 
+using namespace quenzel;
 using namespace selection;
 
 namespace {

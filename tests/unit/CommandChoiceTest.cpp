@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+using namespace quenzel;
 using namespace selection;
 
 namespace {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using namespace quenzel;
+
 namespace {
 
 std::vector<std::string> g_traces;

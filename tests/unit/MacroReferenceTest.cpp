@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+using namespace quenzel;
+
 namespace {
 
 constexpr const char* Untouched = "#untouched#";
