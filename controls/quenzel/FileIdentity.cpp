@@ -3,8 +3,8 @@
 
 #include "ClassIdentity.h"
 #include "GUserText.h"
+#include "ReferenceResolution.h"
 #include "Results.h"
-#include "RunMacro.h"
 #include "quenzel_exports.h"
 
 namespace quenzel {

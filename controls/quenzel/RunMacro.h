@@ -1,9 +1,6 @@
-// GetRunMacro's resolution of what the user asked to run: a reference whose
-// target is a CLSID text with a tail, a class by ProgID or CLSID text, or a
-// server file to choose a command from; without a target, the browse.
+// GetRunMacro: what the user asked to run, turned into one macro command: the
+// reference's target, or without one the file the user browses to.
 #pragma once
-
-#include "MacroReference.h"
 
 #include <windows.h>
 
@@ -14,10 +11,5 @@ namespace quenzel {
 HRESULT ResolveRunMacro(HWND owner, const GUID* appClsid, const char* reference, int* cancelled,
                         char* command, GUID* clsid, DWORD* flags, char* tail, int* tailCapacity,
                         DWORD kindMask);
-
-// The same for pieces cut from reference that name a target: no browse, and
-// the tail already handed out.
-HRESULT ResolveReference(HWND owner, const char* reference, const MacroReference& pieces,
-                         int* cancelled, char* command, GUID* clsid, DWORD* flags, DWORD kindMask);
 
 }  // namespace quenzel

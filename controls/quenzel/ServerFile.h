@@ -23,10 +23,4 @@ HRESULT LocateServerFile(const CLSID& clsid, char* file);
 HRESULT BranchServerFile(const CLSID& clsid, char* file, char* branchProgId = nullptr);
 HRESULT StandardServerFile(const CLSID& clsid, char* file, bool followCodeBase = false);
 
-// GetFileNameGivenProgID: the server file of the class a reference text
-// names (as a macro file, a ProgID or a CLSID text); without a class, the
-// search for GUID_NULL. fileName (260 bytes, or null) starts empty.
-// Throws GMemoryException.
-HRESULT LocateServerFileOfText(const char* text, char* fileName);
-
 }  // namespace quenzel
