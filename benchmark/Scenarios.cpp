@@ -9,6 +9,8 @@
 #include <cwchar>
 #include <memory>
 
+using namespace quenzel;
+
 namespace benchmark {
 
 namespace {

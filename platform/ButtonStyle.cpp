@@ -2,6 +2,8 @@
 
 #include "Handles.h"
 
+namespace quenzel {
+
 namespace {
 
 using ButtonAnswer = int(__cdecl*)();
@@ -28,3 +30,5 @@ int QueryButtonStyle(int* large, int* colour) {
     }
     return 0;
 }
+
+}  // namespace quenzel

@@ -73,3 +73,6 @@ private:
     int m_length;
     int m_capacity;
 };
+
+// The whole zero-terminated UTF-16 text; null is empty.
+inline GUserText WideText(const wchar_t* text) { return GUserText(text, 0, -1); }

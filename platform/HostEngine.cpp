@@ -4,6 +4,8 @@
 
 extern "C" HANDLE __cdecl EngineLoadImage(HMODULE module, const char* name);
 
+namespace quenzel {
+
 namespace {
 
 using JGetAppCLSIDFunction = HRESULT(__cdecl*)(CLSID*);
@@ -35,8 +37,6 @@ FARPROC WINAPI DelayLoadFailure(unsigned notification, PDelayLoadInfo info) {
 
 }  // namespace
 
-PfnDliHook __pfnDliFailureHook2 = DelayLoadFailure;
-
 HRESULT QueryHostApplication(ModuleHandle& engine, CLSID* application) {
     *application = GUID_NULL;
     engine.reset(LoadLibraryA("tarnhold.dll"));
@@ -50,3 +50,8 @@ HRESULT QueryHostApplication(ModuleHandle& engine, CLSID* application) {
 }
 
 HANDLE LoadEngineImage(HMODULE module, const char* name) { return EngineLoadImage(module, name); }
+
+}  // namespace quenzel
+
+// The delay-load helper finds its hook by this global name.
+PfnDliHook __pfnDliFailureHook2 = quenzel::DelayLoadFailure;

@@ -3,6 +3,8 @@
 
 #include "Handles.h"
 
+namespace quenzel {
+
 // Loads tarnhold.dll into engine and asks "JGetAppCLSID" for the host
 // application. A missing library or entry gives E_FAIL; the caller keeps the
 // module until it has finished with the application's registry branch.
@@ -16,3 +18,5 @@ inline bool IdentifiesApplication(HRESULT hr, const CLSID& application) {
 // The engine's image function (ordinal 2025): the image resource name of
 // module, or 0. Without tarnhold.dll it finds nothing.
 HANDLE LoadEngineImage(HMODULE module, const char* name);
+
+}  // namespace quenzel

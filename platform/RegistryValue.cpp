@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace quenzel {
+
 RegistryValue ReadRegistryValue(HKEY key, const char* name, char* buffer, DWORD capacity) {
     RegistryValue value;
     value.size = capacity;
@@ -11,3 +13,5 @@ RegistryValue ReadRegistryValue(HKEY key, const char* name, char* buffer, DWORD 
                        memchr(buffer, '\0', value.size) != nullptr;
     return value;
 }
+
+}  // namespace quenzel

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+namespace quenzel {
+
 struct RegistryValue {
     LONG error = ERROR_SUCCESS;  // of RegQueryValueExA
     DWORD type = REG_NONE;
@@ -14,3 +16,5 @@ struct RegistryValue {
 // which has room for capacity bytes. Each caller states its own rule for a
 // type other than REG_SZ and for a value stored without its terminator.
 RegistryValue ReadRegistryValue(HKEY key, const char* name, char* buffer, DWORD capacity);
+
+}  // namespace quenzel

@@ -67,6 +67,8 @@ quenzel_guard_search:
     ret
 )");
 
+namespace quenzel {
+
 // The handler takes every exception that reaches it, as nothing below the
 // record may run on. RtlUnwind first lets each handler the server pushed above
 // the record clean up and leaves fs:[0] at the record; then the stack is cut
@@ -75,3 +77,5 @@ quenzel_guard_search:
 bool RunGuarded(void (*body)(void*), void* context) {
     return quenzel_guarded_call(body, context) != 0;
 }
+
+}  // namespace quenzel

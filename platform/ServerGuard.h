@@ -4,6 +4,8 @@
 // are structured ones - comes back as a result instead of ending the process.
 #pragma once
 
+namespace quenzel {
+
 // Calls body(context) under an exception frame of its own. True when body
 // returned; false when a structured exception left it, in which case body's
 // frame is abandoned where it stood: give it nothing that needs destroying,
@@ -14,3 +16,5 @@ template <class Body>
 bool RunGuarded(Body& body) {
     return RunGuarded([](void* context) { (*static_cast<Body*>(context))(); }, &body);
 }
+
+}  // namespace quenzel

@@ -2,6 +2,8 @@
 
 #include "ServerGuard.h"
 
+namespace quenzel {
+
 namespace {
 
 // Wine's reader overflows its own stack on a missing name of about 263
@@ -39,3 +41,5 @@ HRESULT LoadTypeLibrary(const OLECHAR* fileName, ComPtr<ITypeLib>& library) {
     *library.put() = load.library;
     return load.hr;
 }
+
+}  // namespace quenzel

@@ -5,6 +5,8 @@
 
 #include <oaidl.h>
 
+namespace quenzel {
+
 // Loads the type library of fileName (a server file with one embedded, or a
 // .tlb) without registering it: the registry is read, never written. A name
 // whose full path is MAX_PATH characters or longer cannot be a file and fails
@@ -14,3 +16,5 @@
 // a library that is cut short or damaged, where Windows fails the load; such
 // a library fails the same way.
 HRESULT LoadTypeLibrary(const OLECHAR* fileName, ComPtr<ITypeLib>& library);
+
+}  // namespace quenzel

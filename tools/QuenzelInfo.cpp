@@ -21,10 +21,13 @@
 #include "Handles.h"
 #include "Inspection.h"
 #include "InfoOutput.h"
+#include "QuenzelExports.def.h"
 #include "ServerGuard.h"
 #include "TarnholdDouble.h"
 #include "quenzel.h"
 #include "udisp.h"
+
+using namespace quenzel;
 
 namespace {
 
@@ -261,21 +264,17 @@ bool FileExists(const std::string& path) {
 struct Library {
     ModuleHandle module;
     std::string path;
-    decltype(&GetMacroDirectory) getMacroDirectory = nullptr;
-    decltype(&GetRunMacro) getRunMacro = nullptr;
-    decltype(&GetRunMacroInformation) getRunMacroInformation = nullptr;
-    decltype(&RegisteredExecutable) registeredExecutable = nullptr;
-    decltype(&GetMoreMacroInformation) getMoreMacroInformation = nullptr;
-    decltype(&GetDefaultStatusAndToolTip) getDefaultStatusAndToolTip = nullptr;
-    decltype(&GetFileNameGivenProgID) getFileNameGivenProgID = nullptr;
-    decltype(&QuenzelCLSIDFromFileName) clsidFromFileName = nullptr;
-    decltype(&QuenzelCLSIDFromProgID) clsidFromProgId = nullptr;
+    // The exports, named as the DLL names them.
+#define QUENZEL_INFO_POINTER(name, ordinal, type) type name = nullptr;
+    QUENZEL_EXPORT_LIST(QUENZEL_INFO_POINTER)
+#undef QUENZEL_INFO_POINTER
 };
 
+// By ordinal: element ordinal - 1.
 const char* const ExportNames[] = {
-    "GetMacroDirectory",      "GetRunMacro",              "GetRunMacroInformation",
-    "RegisteredExecutable",   "GetMoreMacroInformation",  "GetDefaultStatusAndToolTip",
-    "GetFileNameGivenProgID", "QuenzelCLSIDFromFileName", "QuenzelCLSIDFromProgID",
+#define QUENZEL_EXPORT_NAME(name, ordinal, type) #name,
+    QUENZEL_EXPORT_LIST(QUENZEL_EXPORT_NAME)
+#undef QUENZEL_EXPORT_NAME
 };
 
 template <class Function>
@@ -298,15 +297,9 @@ bool LoadQuenzel(Library& library, std::string& error) {
         return false;
     }
     HMODULE m = library.module.get();
-    Bind(m, "GetMacroDirectory", library.getMacroDirectory);
-    Bind(m, "GetRunMacro", library.getRunMacro);
-    Bind(m, "GetRunMacroInformation", library.getRunMacroInformation);
-    Bind(m, "RegisteredExecutable", library.registeredExecutable);
-    Bind(m, "GetMoreMacroInformation", library.getMoreMacroInformation);
-    Bind(m, "GetDefaultStatusAndToolTip", library.getDefaultStatusAndToolTip);
-    Bind(m, "GetFileNameGivenProgID", library.getFileNameGivenProgID);
-    Bind(m, "QuenzelCLSIDFromFileName", library.clsidFromFileName);
-    Bind(m, "QuenzelCLSIDFromProgID", library.clsidFromProgId);
+#define QUENZEL_INFO_BIND(name, ordinal, type) Bind(m, #name, library.name);
+    QUENZEL_EXPORT_LIST(QUENZEL_INFO_BIND)
+#undef QUENZEL_INFO_BIND
     return true;
 }
 
@@ -615,7 +608,9 @@ HRESULT Inspect(const std::wstring& file, DWORD kinds, bool allowRegister, int& 
     HRESULT hr;
     try {
         hr = InspectMacroServer(file.c_str(), catalog.progIds, &pending, catalog.flags,
-                                catalog.classIds, allowRegister ? 1 : 0, kinds);
+                                catalog.classIds,
+                                allowRegister ? Registration::Allowed : Registration::NotAllowed,
+                                kinds);
     } catch (const GMemoryException&) {
         hr = E_OUTOFMEMORY;
     }
@@ -660,12 +655,12 @@ int FindServerFile(const Options& options, const Library& library, Json& out,
     const std::wstring wide = AnsiToWide(operand);
     CLSID clsid;
     if (FAILED(CLSIDFromString(wide.c_str(), &clsid)) &&
-        FAILED(library.clsidFromProgId(wide.c_str(), &clsid)))
+        FAILED(library.QuenzelCLSIDFromProgID(wide.c_str(), &clsid)))
         return -1;
     inspection.className = operand;
     out.Text("class", inspection.className);
     char server[260] = {};
-    const HRESULT hr = library.getFileNameGivenProgID(operand.c_str(), server);
+    const HRESULT hr = library.GetFileNameGivenProgID(operand.c_str(), server);
     if (FAILED(hr))
         return Fail(options, out, hr, "no server file is registered for " + operand,
                     "CLSID\\{...}\\InprocServer32 or LocalServer32 names it");
@@ -841,7 +836,7 @@ bool NamesSomething(const Library& library, const std::string& target) {
     const std::wstring wide = AnsiToWide(target);
     CLSID clsid;
     return FileExists(target) || SUCCEEDED(CLSIDFromString(wide.c_str(), &clsid)) ||
-           SUCCEEDED(library.clsidFromProgId(wide.c_str(), &clsid));
+           SUCCEEDED(library.QuenzelCLSIDFromProgID(wide.c_str(), &clsid));
 }
 
 // The library shows a warning box when a file's inspection fails and its
@@ -1071,7 +1066,7 @@ Information ReadInformation(const Library& library, const Engine& engine,
                             const std::string& folder) {
     Information i;
     // GetMoreMacroInformation returns 0 for both "no colour" and black.
-    library.getRunMacroInformation(reference.c_str(), nullptr, nullptr, nullptr, 0, nullptr, 0,
+    library.GetRunMacroInformation(reference.c_str(), nullptr, nullptr, nullptr, 0, nullptr, 0,
                                    nullptr, nullptr, &i.runColour);
     bool first = true;
     for (const ButtonStyle* style : choice.styles) {
@@ -1082,7 +1077,7 @@ Information ReadInformation(const Library& library, const Engine& engine,
         }
         HANDLE image = nullptr;
         DWORD styleSources = 0;
-        const HRESULT styleHr = library.getMoreMacroInformation(
+        const HRESULT styleHr = library.GetMoreMacroInformation(
             reference.c_str(), nullptr, &i.helpContext, i.helpFile, sizeof i.status, i.status,
             sizeof i.tip, i.tip, sizeof i.resourceName, i.resourceName, &styleSources, &image,
             &i.colour);
@@ -1210,10 +1205,10 @@ int RunResolve(const Options& options, const Library& library, const Engine& eng
     const std::wstring wide = AnsiToWide(text);
 
     CLSID byProgId = GUID_NULL, byFile = GUID_NULL;
-    const HRESULT progIdHr = library.clsidFromProgId(wide.c_str(), &byProgId);
-    const HRESULT fileHr = library.clsidFromFileName(wide.c_str(), &byFile);
+    const HRESULT progIdHr = library.QuenzelCLSIDFromProgID(wide.c_str(), &byProgId);
+    const HRESULT fileHr = library.QuenzelCLSIDFromFileName(wide.c_str(), &byFile);
     char server[260] = {};
-    const HRESULT serverHr = library.getFileNameGivenProgID(text.c_str(), server);
+    const HRESULT serverHr = library.GetFileNameGivenProgID(text.c_str(), server);
 
     const std::string branch = engine.named ? BranchKey(engine) : "";
     auto progIdSource = [&]() -> std::string {
@@ -1290,7 +1285,7 @@ int RunRun(const Options& options, const Library& library, const Engine& engine,
     DWORD flags = untouched;
     char tail[2048] = {};
     int tailCapacity = sizeof tail;
-    const HRESULT hr = library.getRunMacro(nullptr, engine.named ? &engine.application : nullptr,
+    const HRESULT hr = library.GetRunMacro(nullptr, engine.named ? &engine.application : nullptr,
                                            reference, &cancelled, command, &clsid, &flags, tail,
                                            &tailCapacity, kinds, 0);
     if (reference)
@@ -1386,7 +1381,7 @@ int RunRegister(const Options& options, const Library& library, Json& out) {
         return Fail(options, out, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "no such file " + path);
     int registered = 0, pending = 0;
     const std::wstring file = AnsiToWide(path);
-    const HRESULT hr = library.registeredExecutable(file.c_str(), &registered, &pending);
+    const HRESULT hr = library.RegisteredExecutable(file.c_str(), &registered, &pending);
     const std::string why = SUCCEEDED(hr) && !registered ? WhyNotRegistered(path) : "";
     out.Result("result", hr).Bool("registered", registered != 0).Bool("pending", pending != 0);
     if (why.empty())
@@ -1426,7 +1421,7 @@ int RunDir(const Options& options, const Library& library, Json& out) {
                         "a ProgID needs HKCR\\" + text + "\\CLSID");
     }
     char dir[260] = {};
-    const HRESULT hr = library.getMacroDirectory(&application, dir);
+    const HRESULT hr = library.GetMacroDirectory(&application, dir);
     const std::string progId = ProgIdOf(application);
     const std::string key = "HKEY_CURRENT_USER\\SOFTWARE\\Veldastrom\\Applications\\" +
                             (progId.empty() ? std::string("<ProgID>") : progId) +
@@ -1473,8 +1468,8 @@ int RunSummary(const Options& options, const Library& library, const Engine& eng
             printf("  @%d %-28s %s\n", ordinal, ExportNames[ordinal - 1], ok ? "ok" : "MISSING");
     }
     char status[1024] = {}, tip[1024] = {};
-    if (library.getDefaultStatusAndToolTip)
-        library.getDefaultStatusAndToolTip(sizeof status, status, sizeof tip, tip);
+    if (library.GetDefaultStatusAndToolTip)
+        library.GetDefaultStatusAndToolTip(sizeof status, status, sizeof tip, tip);
     out.Text("library", library.path).ObjectList("exports", exports);
     out.Text("defaultStatus", status).Text("defaultTooltip", tip);
     if (!options.json) {

@@ -2,6 +2,8 @@
 
 #include "HostEngine.h"
 
+namespace quenzel {
+
 AppRegistryBranch::AppRegistryBranch() {
     CLSID application = GUID_NULL;
     const HRESULT hr = QueryHostApplication(m_engine, &application);
@@ -11,7 +13,9 @@ AppRegistryBranch::AppRegistryBranch() {
 }
 
 GUserText AppRegistryBranch::Key(const wchar_t* part) const {
-    GUserText key(L"Software\\Veldastrom\\Applications\\", 0, -1);
+    GUserText key = WideText(L"Software\\Veldastrom\\Applications\\");
     key.MultiCat(2, m_progId.get(), part);
     return key;
 }
+
+}  // namespace quenzel

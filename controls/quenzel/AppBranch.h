@@ -8,6 +8,8 @@
 #include "GUserText.h"
 #include "Handles.h"
 
+namespace quenzel {
+
 class AppRegistryBranch {
 public:
     AppRegistryBranch();
@@ -24,3 +26,5 @@ private:
     ModuleHandle m_engine;
     TaskMemory<wchar_t> m_progId;
 };
+
+}  // namespace quenzel

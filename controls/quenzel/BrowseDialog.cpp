@@ -1,21 +1,25 @@
 #include "BrowseDialog.h"
 
 #include "../../resources/resource.h"
+#include "ClassIdentity.h"
 #include "CommandChoice.h"
 #include "GUserText.h"
+#include "MacroDirectory.h"
 #include "MacroReference.h"
 #include "ModuleState.h"
 #include "Warnings.h"
-#include "quenzel_exports.h"
 
 #include <commdlg.h>
 
 #include <cstddef>
 #include <cstring>
 
+namespace quenzel {
+
 namespace {
 
 constexpr DWORD BrowseBufferSize = 260;
+static_assert(BrowseBufferSize == MacroDirectorySize, "the starting folder is the macro folder");
 // The structure as it was before the fields of later systems: 76 bytes.
 constexpr DWORD BrowseStructSize = offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR);
 static_assert(BrowseStructSize == 76, "the 76-byte dialog structure");
@@ -53,11 +57,26 @@ UINT_PTR ConfirmFile(HWND hook, const OPENFILENAMEA* dialog) {
     int pending = 0;
     const HRESULT result =
         ChooseMacroCommand(dialog->lpstrFile, hook, &cancelled, &pending, &context->chosen,
-                           context->progId, &context->flags, 1, context->kindMask);
+                           context->progId, &context->flags, Registration::Allowed,
+                           context->kindMask);
     const LONG verdict = FAILED(result) || pending || cancelled ? 1 : 0;
     // The explorer-style dialog only honours a refusal stored as the message result.
     SetWindowLongA(hook, DWL_MSGRESULT, verdict);
     return static_cast<UINT_PTR>(verdict);
+}
+
+// The folder the dialog starts in: the application's macro folder. It only
+// places the dialog, so a folder that cannot be read, for lack of memory as
+// for any other reason, leaves the choice to the system.
+void FindStartingFolder(const GUID* appClsid, char (&directory)[BrowseBufferSize]) {
+    directory[0] = '\0';
+    if (!appClsid)
+        return;
+    try {
+        ReadMacroDirectory(*appClsid, directory);
+    } catch (const GMemoryException&) {
+        directory[0] = '\0';
+    }
 }
 
 }  // namespace
@@ -97,7 +116,7 @@ HRESULT Browse(HWND owner, const GUID* appClsid, int* cancelled, char* command, 
     CutAtCommas(filter);
 
     char directory[BrowseBufferSize];
-    GetMacroDirectory(appClsid, directory);
+    FindStartingFolder(appClsid, directory);
 
     BrowseContext context = {};
     context.kindMask = kindMask;
@@ -127,7 +146,7 @@ HRESULT Browse(HWND owner, const GUID* appClsid, int* cancelled, char* command, 
     if (context.chosen) {
         lstrcpynA(command, context.progId, CatalogProgIdSize);
         const GUserText progId(context.progId, 0, 0);
-        const HRESULT result = QuenzelCLSIDFromProgID(progId.Text(), clsid);
+        const HRESULT result = ClassIdFromProgId(progId.Text(), clsid);
         if (result == CO_E_CLASSSTRING)
             ShowWarning(owner, IDS_BAD_CLASS_STRING, progId.Text());
         if (flags)
@@ -137,7 +156,7 @@ HRESULT Browse(HWND owner, const GUID* appClsid, int* cancelled, char* command, 
 
     // The file holds no command: the host runs it as a program.
     *clsid = GUID_NULL;
-    GUserText quoted(QuoteText, 0, -1);
+    GUserText quoted = WideText(QuoteText);
     quoted += file;
     quoted += QuoteText;
     HRESULT result = S_OK;
@@ -147,3 +166,5 @@ HRESULT Browse(HWND owner, const GUID* appClsid, int* cancelled, char* command, 
         *flags = context.flags;
     return result;
 }
+
+}  // namespace quenzel

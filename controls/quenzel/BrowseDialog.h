@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+namespace quenzel {
+
 // What the hook hands back from inside the dialog.
 struct BrowseContext {
     int chosen;
@@ -20,3 +22,5 @@ HRESULT Browse(HWND owner, const GUID* appClsid, int* cancelled, char* command, 
                DWORD* flags, DWORD kindMask);
 
 UINT_PTR CALLBACK BrowseHook(HWND hook, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace quenzel

@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+namespace quenzel {
+
 namespace {
 
 constexpr DWORD ValueSize = 50;
@@ -19,7 +21,7 @@ HRESULT BranchClsidOfProgId(const AppRegistryBranch& branch, const OLECHAR* prog
     value[0] = '\0';
     bool read = false;
     {
-        GUserText part(L"\\PROGID\\", 0, -1);
+        GUserText part = WideText(L"\\PROGID\\");
         part.MultiCat(2, progId, L"\\CLSID");
         RegistryKey key;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, branch.Key(part.Text()), 0, KEY_QUERY_VALUE,
@@ -42,7 +44,7 @@ HRESULT ProgIdFromClassId(const CLSID* clsid, OLECHAR** progId) {
         if (branch.Identified()) {
             char value[ValueSize];
             value[0] = '\0';
-            GUserText part(L"\\CLSID\\", 0, -1);
+            GUserText part = WideText(L"\\CLSID\\");
             part.MultiCat(2, BracedClsid(*clsid).text, L"\\ProgID");
             RegistryKey key;
             HRESULT hr = S_OK;
@@ -77,16 +79,20 @@ HRESULT ProgIdFromClassId(const CLSID* clsid, OLECHAR** progId) {
     return ProgIDFromCLSID(*clsid, progId);
 }
 
-QUENZEL_EXPORT HRESULT __cdecl QuenzelCLSIDFromProgID(const OLECHAR* progId, CLSID* clsid) {
-    return ExportBoundary([&]() -> HRESULT {
-        {
-            AppRegistryBranch branch;
-            if (branch.Identified()) {
-                const HRESULT hr = BranchClsidOfProgId(branch, progId, clsid);
-                if (SUCCEEDED(hr))
-                    return hr;
-            }
+HRESULT ClassIdFromProgId(const OLECHAR* progId, CLSID* clsid) {
+    {
+        AppRegistryBranch branch;
+        if (branch.Identified()) {
+            const HRESULT hr = BranchClsidOfProgId(branch, progId, clsid);
+            if (SUCCEEDED(hr))
+                return hr;
         }
-        return CLSIDFromProgID(progId, clsid);
-    });
+    }
+    return CLSIDFromProgID(progId, clsid);
+}
+
+}  // namespace quenzel
+
+QUENZEL_EXPORT HRESULT __cdecl QuenzelCLSIDFromProgID(const OLECHAR* progId, CLSID* clsid) {
+    return quenzel::ExportBoundary([&] { return quenzel::ClassIdFromProgId(progId, clsid); });
 }

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <objbase.h>
 
+namespace quenzel {
+
 // The braced text of a CLSID, as StringFromGUID2 writes it.
 struct BracedClsid {
     explicit BracedClsid(const CLSID& clsid) { StringFromGUID2(clsid, text, 39); }
@@ -17,9 +19,8 @@ struct BracedClsid {
 // (REGDB_E_CLASSNOTREG for an unregistered class). May throw GMemoryException.
 HRESULT ProgIdFromClassId(const CLSID* clsid, OLECHAR** progId);
 
-// The class a reference text names, tried as a macro file, as a ProgID, then
-// as a CLSID text; the first success ends the chain with its result. Out of
-// memory ends it at once with E_OUTOFMEMORY, since it says nothing about the
-// text. Otherwise the last attempt's failure comes back, and clsid holds what
-// the failed attempts left in it.
-HRESULT ClassOfText(const OLECHAR* text, CLSID* clsid);
+// The CLSID of a ProgID: the application's branch first, else the standard
+// registration, whose result comes back unchanged. Throws GMemoryException.
+HRESULT ClassIdFromProgId(const OLECHAR* progId, CLSID* clsid);
+
+}  // namespace quenzel

@@ -1,44 +1,43 @@
 #include "ClassResolution.h"
 
+#include "ClassIdentity.h"
 #include "GUserText.h"
 #include "Inspection.h"
 #include "MacroReference.h"
 #include "ModuleState.h"
+#include "Results.h"
 #include "ServerFile.h"
-#include "quenzel_exports.h"
 
 #include <cstring>
+
+namespace quenzel {
 
 namespace {
 
 // With several classes only the requested one gives flags; a single class
 // gives its flags whatever its CLSID.
-void StoreFlagsOf(const CommandCatalog& catalog, const CLSID& clsid, DWORD* flags) {
+void StoreFlagsOfClass(const CommandCatalog& catalog, const CLSID& clsid, DWORD* flags) {
     if (catalog.progIds.Count() == 1) {
         *flags = catalog.flags.Head()->value;
         return;
     }
     if (catalog.progIds.Count() < 1)
         return;
-    const FlagList::Node* flag = catalog.flags.Head();
-    for (const ClassList::Node* entry = catalog.classIds.Head(); entry && flag;
-         entry = entry->next, flag = flag->next) {
-        if (memcmp(&entry->value, &clsid, sizeof clsid) == 0) {
-            *flags = flag->value;
-            return;
-        }
-    }
+    ForEachCatalogEntry(catalog, [&](const CatalogProgId&, DWORD entryFlags, const GUID& classId) {
+        if (memcmp(&classId, &clsid, sizeof clsid) != 0)
+            return true;
+        *flags = entryFlags;
+        return false;
+    });
 }
 
 }  // namespace
 
-bool ClassOfName(const GUserText& name, CLSID& clsid, bool* byProgId) {
+bool ClassOfProgIdOrClsidText(const GUserText& name, CLSID& clsid, bool* byProgId) {
     if (strlen(static_cast<const char*>(name)) >= static_cast<size_t>(CatalogProgIdSize))
         return false;
-    const HRESULT byName = QuenzelCLSIDFromProgID(name.Text(), &clsid);
     // Out of memory says nothing about the name: it is not a file path then.
-    if (byName == E_OUTOFMEMORY)
-        throw GMemoryException();
+    const HRESULT byName = EndOnOutOfMemory(ClassIdFromProgId(name.Text(), &clsid));
     const bool found = SUCCEEDED(byName);
     if (byProgId)
         *byProgId = found;
@@ -46,34 +45,32 @@ bool ClassOfName(const GUserText& name, CLSID& clsid, bool* byProgId) {
 }
 
 HRESULT ResolveMacroByClass(const char* reference, const CLSID* clsid, DWORD* flags,
-                            int allowRegister, DWORD kindMask) {
-    try {
-        CLSID target = GUID_NULL;
-        if (clsid && !IsEqualGUID(*clsid, GUID_NULL))
-            target = *clsid;
-        else if (!reference)
-            return E_INVALIDARG;
-        else if (!ClassOfName(ClassTextOf(reference), target))
-            return S_OK;
+                            Registration registration, DWORD kindMask) {
+    CLSID target = GUID_NULL;
+    if (clsid && !IsEqualGUID(*clsid, GUID_NULL))
+        target = *clsid;
+    else if (!reference)
+        return E_INVALIDARG;
+    else if (!ClassOfProgIdOrClsidText(ClassTextOfReference(reference), target))
+        return S_OK;
 
-        char file[ServerPathSize];
-        // The managed server's code base belongs to the standard registration only.
-        if (FAILED(BranchServerFile(target, file))) {
-            const HRESULT found = StandardServerFile(target, file, true);
-            if (FAILED(found))
-                return found;
-        }
-
-        CommandCatalog catalog;
-        int pending = 0;
-        const GUserText path(file, 0, 0);
-        const HRESULT result = InspectMacroServer(path.Text(), catalog.progIds, &pending,
-                                                  catalog.flags, catalog.classIds,
-                                                  allowRegister, kindMask);
-        if (flags)
-            StoreFlagsOf(catalog, target, flags);
-        return result;
-    } catch (const GMemoryException&) {
-        return E_OUTOFMEMORY;
+    char file[ServerPathSize];
+    // The managed server's code base belongs to the standard registration only.
+    if (FAILED(BranchServerFile(target, file))) {
+        const HRESULT found = StandardServerFile(target, file, true);
+        if (FAILED(found))
+            return found;
     }
+
+    CommandCatalog catalog;
+    int pending = 0;
+    const GUserText path(file, 0, 0);
+    const HRESULT result = InspectMacroServer(path.Text(), catalog.progIds, &pending,
+                                              catalog.flags, catalog.classIds, registration,
+                                              kindMask);
+    if (flags)
+        StoreFlagsOfClass(catalog, target, flags);
+    return result;
 }
+
+}  // namespace quenzel

@@ -3,18 +3,24 @@
 #pragma once
 
 #include "GUserText.h"
+#include "SelfRegistration.h"
 
 #include <windows.h>
+
+namespace quenzel {
 
 // The class a name of fewer than 40 ANSI characters names: as a ProgID
 // first, else as a CLSID text. False when it names none (or is longer);
 // *byProgId, when given, tells which reading it was. Throws GMemoryException
 // when the ProgID lookup runs out of memory.
-bool ClassOfName(const GUserText& name, CLSID& clsid, bool* byProgId = nullptr);
+bool ClassOfProgIdOrClsidText(const GUserText& name, CLSID& clsid, bool* byProgId = nullptr);
 
 // The class is *clsid unless that is null or GUID_NULL; then the reference
 // text before its first quote, as a ProgID or a CLSID text (a text that is
 // neither gives S_OK at once). Without either, E_INVALIDARG. flags (may be
-// null) receives the flags of the class when the inspection finds it.
+// null) receives the flags of the class when the inspection finds it. Throws
+// GMemoryException.
 HRESULT ResolveMacroByClass(const char* reference, const CLSID* clsid, DWORD* flags,
-                            int allowRegister, DWORD kindMask);
+                            Registration registration, DWORD kindMask);
+
+}  // namespace quenzel

@@ -6,6 +6,8 @@
 
 #include "JPlex.h"
 
+namespace quenzel {
+
 // Doubly linked list whose nodes are carved from JPlex blocks; nothing is
 // freed node by node, RemoveAll releases the whole block chain.
 template <class T>
@@ -103,3 +105,24 @@ struct CommandCatalog {
     FlagList flags{CatalogBlockSize};
     ClassList classIds{CatalogBlockSize};
 };
+
+// Adds one class at the head of the three lists; a ProgID of 40 or more ANSI
+// characters adds nothing. progId null is an empty ProgID. Throws
+// GMemoryException, with the three lists as they were.
+void AddCatalogEntry(const OLECHAR* progId, DWORD flags, const GUID& classId,
+                     ProgIdList& progIds, FlagList& flagList, ClassList& classIds);
+
+// Calls visit(progId, flags, classId) for each class, from the head, until it
+// returns false; the three lists are walked in step.
+template <class Visit>
+void ForEachCatalogEntry(const CommandCatalog& catalog, Visit&& visit) {
+    const ProgIdList::Node* progId = catalog.progIds.Head();
+    const FlagList::Node* flags = catalog.flags.Head();
+    const ClassList::Node* classId = catalog.classIds.Head();
+    for (; progId && flags && classId;
+         progId = progId->next, flags = flags->next, classId = classId->next)
+        if (!visit(progId->value, flags->value, classId->value))
+            return;
+}
+
+}  // namespace quenzel

@@ -6,6 +6,8 @@
 #include "ModuleState.h"
 #include "Warnings.h"
 
+namespace quenzel {
+
 namespace {
 
 // The catalog of the dialog on screen; one dialog 101 at a time.
@@ -22,21 +24,19 @@ void ExplainFailure(HWND owner, HRESULT result, int pending) {
 
 // The list box may sort its entries, so the flags are found by the selected
 // text, not by its position in the list.
-void StoreFlagsOf(const CommandCatalog& catalog, DWORD* flags) {
-    const FlagList::Node* flag = catalog.flags.Head();
-    for (const ProgIdList::Node* entry = catalog.progIds.Head(); entry && flag;
-         entry = entry->next, flag = flag->next) {
-        if (lstrcmpA(entry->value.text, catalog.selection) == 0) {
-            *flags = flag->value;
-            return;
-        }
-    }
+void StoreFlagsOfSelection(const CommandCatalog& catalog, DWORD* flags) {
+    ForEachCatalogEntry(catalog, [&](const CatalogProgId& progId, DWORD entryFlags, const GUID&) {
+        if (lstrcmpA(progId.text, catalog.selection) != 0)
+            return true;
+        *flags = entryFlags;
+        return false;
+    });
 }
 
 }  // namespace
 
 HRESULT ChooseMacroCommand(const char* file, HWND owner, int* cancelled, int* pending,
-                           int* chosen, char* progId, DWORD* flags, int allowRegister,
+                           int* chosen, char* progId, DWORD* flags, Registration registration,
                            DWORD kindMask) {
     *cancelled = 0;
     *pending = 0;
@@ -46,7 +46,7 @@ HRESULT ChooseMacroCommand(const char* file, HWND owner, int* cancelled, int* pe
         const GUserText path(file, 0, 0);
         const HRESULT result = InspectMacroServer(path.Text(), catalog.progIds, pending,
                                                   catalog.flags, catalog.classIds,
-                                                  allowRegister, kindMask);
+                                                  registration, kindMask);
         if (*pending || FAILED(result)) {
             ExplainFailure(owner, result, *pending);
         } else if (catalog.progIds.Count() > 1) {
@@ -59,7 +59,7 @@ HRESULT ChooseMacroCommand(const char* file, HWND owner, int* cancelled, int* pe
                 *chosen = 1;
                 lstrcpynA(progId, catalog.selection, CatalogProgIdSize);
                 if (flags)
-                    StoreFlagsOf(catalog, flags);
+                    StoreFlagsOfSelection(catalog, flags);
             }
         } else if (catalog.progIds.Count() == 1) {
             *chosen = 1;
@@ -106,3 +106,5 @@ INT_PTR CALLBACK ChoiceDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         return FALSE;
     }
 }
+
+}  // namespace quenzel

@@ -2,7 +2,6 @@
 #include "CommandRecord.h"
 
 #include "Handles.h"
-#include "LocaleResource.h"
 #include "ModuleState.h"
 
 #include <mbctype.h>
@@ -10,6 +9,8 @@
 
 #include <cstdio>
 #include <cstring>
+
+namespace quenzel {
 
 namespace {
 
@@ -138,7 +139,7 @@ int FindCommandRecord(HMODULE module, const char* commandName, char* resourceFil
                                tooltipText, colour);
         }
         // Only a name that attaches is a block; a plain text is passed over.
-        ModuleHandle attached(AttachLocaleResDLL(LibraryModule, text, 3, 0, 0));
+        ModuleHandle attached(AttachServerResourceFile(text));
         if (!attached)
             continue;
         attached.reset();
@@ -179,3 +180,5 @@ LONG ParseColour(const char* text) {
     return static_cast<LONG>(((components[2] & 0xFF) << 16) | ((components[1] & 0xFF) << 8) |
                              (components[0] & 0xFF));
 }
+
+}  // namespace quenzel

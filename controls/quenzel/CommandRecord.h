@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+namespace quenzel {
+
 // Status and tooltip IDs, besides the string IDs read from a record.
 constexpr LONG DefaultStatusId = -2;    // no status given: the server's string 2
 constexpr LONG DefaultTooltipId = -3;   // no tooltip given: the server's string 3
@@ -38,3 +40,5 @@ int FindCommandRecord(HMODULE module, const char* commandName, char* resourceFil
 // "rgb(r,g,b)" in any case, or a hexadecimal number that is the COLORREF
 // itself (ff is red, ff0000 blue).
 LONG ParseColour(const char* text);
+
+}  // namespace quenzel

@@ -3,10 +3,9 @@
 // resource file, its bitmaps and its type library, with default texts last.
 #include "../../resources/resource.h"
 #include "ButtonStyle.h"
-#include "ClassIdentity.h"
 #include "CommandRecord.h"
+#include "FileIdentity.h"
 #include "HostEngine.h"
-#include "LocaleResource.h"
 #include "MacroReference.h"
 #include "ModuleState.h"
 #include "Results.h"
@@ -16,6 +15,8 @@
 #include "quenzel_exports.h"
 
 #include <cstdio>
+
+namespace quenzel {
 
 namespace {
 
@@ -126,7 +127,7 @@ struct Command {
 HRESULT ProgIdOf(const Command& command, GUserText& progId) {
     TaskMemory<wchar_t> standard;
     const HRESULT hr = ProgIDFromCLSID(command.clsid, standard.put());
-    progId = SUCCEEDED(hr) ? GUserText(standard.get(), 0, -1)
+    progId = SUCCEEDED(hr) ? WideText(standard.get())
                            : GUserText(command.branchProgId, 0, 0);
     return hr;
 }
@@ -199,7 +200,7 @@ void ReadRecord(HMODULE server, const char* progId, ModuleHandle& attached,
     if (reading.found == 0)
         reading.found = LoadStringA(server, ServerResourceFileString, reading.name, WorkTextLimit);
     if (reading.found > 0) {
-        attached.reset(AttachLocaleResDLL(LibraryModule, reading.name, 3, 0, 0));
+        attached.reset(AttachServerResourceFile(reading.name));
         reading.resourceMode = static_cast<bool>(attached);
         attached.reset();
     }
@@ -292,9 +293,9 @@ bool ReadDocumentation(const Command& command, GUserText* description, DWORD* he
     if (FAILED(result))
         return false;
     if (description)
-        *description = GUserText(text.get(), 0, -1);
+        *description = WideText(text.get());
     if (helpFile)
-        lstrcpynA(helpFile, GUserText(help.get(), 0, -1), HelpFileSize);
+        lstrcpynA(helpFile, WideText(help.get()), HelpFileSize);
     return true;
 }
 
@@ -329,7 +330,7 @@ HRESULT RetryImage(Outputs& out, const Command& command, bool styledFirst) {
 // library; its image, else the server's once more.
 HRESULT FromResourceFile(Outputs& out, const Command& command, const ServerReading& reading,
                          HRESULT result) {
-    ModuleHandle resource(AttachLocaleResDLL(LibraryModule, reading.name, 3, 0, 0));
+    ModuleHandle resource(AttachServerResourceFile(reading.name));
     if (!resource)
         result = E_OUTOFMEMORY;
     char work[WorkTextSize];
@@ -406,13 +407,14 @@ HRESULT ReadMacroInformation(const char* reference, const CLSID* clsid, Outputs 
             return E_INVALIDARG;
         // A blank target, or one of only quotes, names no class.
         const GUserText target = ReferenceTarget(reference);
-        if (target.Length() && NamesTarget(target)) {
-            const HRESULT found = ClassOfText(target.Text(), &command.clsid);
-            if (found == E_OUTOFMEMORY)
-                return found;
-            if (SUCCEEDED(found)) {
-                result = found;
-                hasClass = true;
+        if (target.Length()) {
+            const MacroReference pieces = ParseMacroReference(target);
+            if (NamesTarget(pieces)) {
+                const HRESULT found = ClassOfReferenceText(target, pieces, &command.clsid);
+                if (SUCCEEDED(found)) {
+                    result = found;
+                    hasClass = true;
+                }
             }
         }
     }
@@ -457,16 +459,19 @@ HRESULT ReadMacroInformation(const char* reference, const CLSID* clsid, Outputs 
 
 }  // namespace
 
+}  // namespace quenzel
+
 QUENZEL_EXPORT HRESULT __cdecl GetRunMacroInformation(const char* reference, const CLSID* clsid,
                                                       DWORD* helpContext, char* helpFile,
                                                       UINT statusSize, char* status, UINT tipSize,
                                                       char* tip, HANDLE* image, LONG* colour) {
-    return ExportBoundary([&]() -> HRESULT {
-        static CachedText defaultTooltip(IDS_CAPTION);
-        static CachedText defaultStatus(IDS_DEFAULT_STATUS);
-        const Outputs outputs{helpContext, helpFile, statusSize, status, tipSize, tip,
-                              0,           nullptr,  nullptr,    image,  colour};
-        return ReadMacroInformation(reference, clsid, outputs, -1, defaultTooltip, defaultStatus);
+    return quenzel::ExportBoundary([&]() -> HRESULT {
+        static quenzel::CachedText defaultTooltip(IDS_CAPTION);
+        static quenzel::CachedText defaultStatus(IDS_DEFAULT_STATUS);
+        const quenzel::Outputs outputs{helpContext, helpFile, statusSize, status, tipSize, tip,
+                                       0,           nullptr,  nullptr,    image,  colour};
+        return quenzel::ReadMacroInformation(reference, clsid, outputs, -1, defaultTooltip,
+                                             defaultStatus);
     });
 }
 
@@ -477,11 +482,13 @@ QUENZEL_EXPORT HRESULT __cdecl GetMoreMacroInformation(const char* reference, co
                                                        UINT resourceNameSize, char* resourceName,
                                                        DWORD* sourceFlags, HANDLE* image,
                                                        LONG* colour) {
-    return ExportBoundary([&]() -> HRESULT {
-        static CachedText defaultTooltip(IDS_CAPTION);
-        static CachedText defaultStatus(IDS_DEFAULT_STATUS);
-        const Outputs outputs{helpContext,      helpFile,     statusSize,  status, tipSize, tip,
-                              resourceNameSize, resourceName, sourceFlags, image,  colour};
-        return ReadMacroInformation(reference, clsid, outputs, 0, defaultTooltip, defaultStatus);
+    return quenzel::ExportBoundary([&]() -> HRESULT {
+        static quenzel::CachedText defaultTooltip(IDS_CAPTION);
+        static quenzel::CachedText defaultStatus(IDS_DEFAULT_STATUS);
+        const quenzel::Outputs outputs{helpContext,      helpFile,     statusSize,  status,
+                                       tipSize,          tip,          resourceNameSize,
+                                       resourceName,     sourceFlags,  image,       colour};
+        return quenzel::ReadMacroInformation(reference, clsid, outputs, 0, defaultTooltip,
+                                             defaultStatus);
     });
 }

@@ -4,15 +4,67 @@
 
 #include <cstring>
 
+namespace quenzel {
+
 namespace {
 
 // The ANSI form is what the caller's buffer receives, so its bytes count, not
 // the characters: a double-byte code page makes it longer.
 size_t AnsiLength(const GUserText& text) { return strlen(static_cast<const char*>(text)); }
 
-void PutTail(const GUserText& tail, char* tailBuffer, int* tailCapacity) {
-    if (!tailCapacity)
+}  // namespace
+
+MacroReference ParseMacroReference(const char* reference) {
+    MacroReference pieces;
+    const wchar_t quote = QuoteText[0];
+    GUserText text(reference, 0, 0);
+    text.TrimLeadingWhiteSpace();
+    if (text.Length() == 0)
+        return pieces;
+    if (text.Text()[0] == quote)
+        text.RemoveAt(0, 1);
+    if (text.Length() == 0)
+        return pieces;
+
+    const int first = text.Find(quote, 0);
+    if (first < 0) {
+        pieces.target = text;
+        return pieces;
+    }
+    // White space just inside an opening quote belongs to the target.
+    pieces.target = text.Left(first);
+    pieces.target.TrimTrailingWhiteSpace();
+    GUserText rest = text.Right(text.Length() - first - 1);
+    rest.TrimLeadingWhiteSpace();
+
+    const int second = rest.Find(quote, 0);
+    if (second < 0) {
+        pieces.quotes = 1;
+        pieces.middle = rest;
+        return pieces;
+    }
+    pieces.quotes = 2;
+    pieces.middle = rest.Left(second);
+    pieces.middle.TrimTrailingWhiteSpace();
+    pieces.tail = rest.Right(rest.Length() - second - 1);
+    pieces.tail.TrimLeadingWhiteSpace();
+    if (pieces.tail.Length() > 0 && pieces.tail.Text()[pieces.tail.Length() - 1] == quote)
+        pieces.tail.RemoveAt(pieces.tail.Length() - 1, 1);
+    return pieces;
+}
+
+void PutTail(const MacroReference& pieces, char* tailBuffer, int* tailCapacity) {
+    if (!tailCapacity || pieces.quotes == 0)
         return;
+    if (pieces.quotes == 1) {
+        if (*tailCapacity >= 1) {
+            *tailCapacity = 0;
+            if (tailBuffer)
+                tailBuffer[0] = '\0';
+        }
+        return;
+    }
+    const GUserText& tail = pieces.tail;
     if (tail.Length() == 0) {
         if (*tailCapacity >= 1 && tailBuffer)
             tailBuffer[0] = '\0';
@@ -23,50 +75,10 @@ void PutTail(const GUserText& tail, char* tailBuffer, int* tailCapacity) {
     *tailCapacity = 0;
 }
 
-}  // namespace
-
 bool ParseMacroReference(const char* reference, MacroReference& pieces, char* tailBuffer,
                          int* tailCapacity) {
-    const wchar_t quote = QuoteText[0];
-    GUserText text(reference, 0, 0);
-    text.TrimLeadingWhiteSpace();
-    if (text.Length() == 0)
-        return false;
-    if (text.Text()[0] == quote)
-        text.RemoveAt(0, 1);
-    if (text.Length() == 0)
-        return false;
-
-    pieces.middle = EmptyText;
-    pieces.tail = EmptyText;
-    const int first = text.Find(quote, 0);
-    if (first < 0) {
-        pieces.target = text;
-        return true;
-    }
-    // White space just inside an opening quote belongs to the target.
-    pieces.target = text.Left(first);
-    pieces.target.TrimTrailingWhiteSpace();
-    GUserText rest = text.Right(text.Length() - first - 1);
-    rest.TrimLeadingWhiteSpace();
-
-    const int second = rest.Find(quote, 0);
-    if (second < 0) {
-        pieces.middle = rest;
-        if (tailCapacity && *tailCapacity >= 1) {
-            *tailCapacity = 0;
-            if (tailBuffer)
-                tailBuffer[0] = '\0';
-        }
-    } else {
-        pieces.middle = rest.Left(second);
-        pieces.middle.TrimTrailingWhiteSpace();
-        pieces.tail = rest.Right(rest.Length() - second - 1);
-        pieces.tail.TrimLeadingWhiteSpace();
-        if (pieces.tail.Length() > 0 && pieces.tail.Text()[pieces.tail.Length() - 1] == quote)
-            pieces.tail.RemoveAt(pieces.tail.Length() - 1, 1);
-        PutTail(pieces.tail, tailBuffer, tailCapacity);
-    }
+    pieces = ParseMacroReference(reference);
+    PutTail(pieces, tailBuffer, tailCapacity);
     return pieces.target.Length() > 0;
 }
 
@@ -93,22 +105,18 @@ GUserText ReferenceTarget(const char* reference) {
     return target;
 }
 
-GUserText ClassTextOf(const char* reference) {
+GUserText ClassTextOfReference(const char* reference) {
     const GUserText text(reference, 0, 0);
     const int quote = text.Find(QuoteText[0], 0);
     return quote < 0 ? text : text.Left(quote);
 }
 
-bool NamesTarget(const char* reference) {
-    if (!reference)
-        return false;
-    GUserText text(reference, 0, 0);
-    // Quotes and white space alone name nothing, wherever the quotes stand.
-    for (int at = text.Find(QuoteText[0], 0); at >= 0; at = text.Find(QuoteText[0], at))
-        text.RemoveAt(at, 1);
-    text.TrimLeadingWhiteSpace();
-    MacroReference pieces;
-    return text.Length() > 0 && ParseMacroReference(reference, pieces, nullptr, nullptr);
+bool NamesTarget(const MacroReference& pieces) {
+    // The target holds no quote, and it is white space alone only when the
+    // whole reference is quotes and white space, wherever the quotes stand.
+    GUserText target(pieces.target);
+    target.TrimLeadingWhiteSpace();
+    return target.Length() > 0;
 }
 
 GUserText ComposeCommandText(const GUserText& head, const GUserText& middle,
@@ -130,3 +138,5 @@ HRESULT PutCommandText(const GUserText& text, char* command) {
     memcpy(command, ansi, length + 1);
     return S_OK;
 }
+
+}  // namespace quenzel

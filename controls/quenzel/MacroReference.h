@@ -5,17 +5,29 @@
 
 #include "GUserText.h"
 
+namespace quenzel {
+
 constexpr int CommandTextSize = 2048;
 
 struct MacroReference {
     GUserText target;
     GUserText middle;
     GUserText tail;
+    // How many of the two separating quotes the reference holds (0 to 2):
+    // the tail buffer is answered only when there is at least one.
+    int quotes = 0;
 };
 
-// Cuts reference into its pieces and hands the tail to the caller's tail
-// buffer (tailCapacity: its size on entry) when the reference has a second
-// quote character. False when nothing names a target, so the user browses.
+// Cuts reference into its pieces. A call cuts its reference once; the steps
+// after it take the pieces. May throw GMemoryException.
+MacroReference ParseMacroReference(const char* reference);
+
+// Hands the tail to the caller's tail buffer (tailCapacity: its size on
+// entry): with one quote the buffer is emptied, with two it receives the tail
+// when it fits; either way the capacity becomes 0.
+void PutTail(const MacroReference& pieces, char* tailBuffer, int* tailCapacity);
+
+// Both of the above: false when nothing names a target, so the user browses.
 // May throw GMemoryException.
 bool ParseMacroReference(const char* reference, MacroReference& pieces, char* tailBuffer,
                          int* tailCapacity);
@@ -28,11 +40,12 @@ GUserText ReferenceTarget(const char* reference);
 
 // The class text of a reference that names a class: the text before its
 // first quote. May throw GMemoryException.
-GUserText ClassTextOf(const char* reference);
+GUserText ClassTextOfReference(const char* reference);
 
 // False for a reference that holds nothing but quotes and white space, or on
-// which GetRunMacro would browse. May throw GMemoryException.
-bool NamesTarget(const char* reference);
+// which GetRunMacro would browse: a target of white space alone names nothing.
+// May throw GMemoryException.
+bool NamesTarget(const MacroReference& pieces);
 
 // head, then a quote and middle when middle is not empty, then a quote and
 // tail when tail is not empty as well.
@@ -42,3 +55,5 @@ GUserText ComposeCommandText(const GUserText& head, const GUserText& middle,
 // Copies text into the caller's command buffer (CommandTextSize bytes):
 // E_INVALIDARG, with nothing copied, when its ANSI form does not fit.
 HRESULT PutCommandText(const GUserText& text, char* command);
+
+}  // namespace quenzel

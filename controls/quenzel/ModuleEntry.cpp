@@ -41,12 +41,12 @@ extern "C" HMODULE(WINAPI* const StartupModuleHandleImport)(LPCSTR) = StartupMod
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     switch (reason) {
     case DLL_PROCESS_ATTACH:
-        if (AttachModuleState(instance))
+        if (quenzel::AttachModuleState(instance))
             return TRUE;
         ReportMissingTexts(instance);
         return FALSE;
     case DLL_PROCESS_DETACH:
-        DetachModuleState();
+        quenzel::DetachModuleState();
         return TRUE;
     default:
         return TRUE;

@@ -3,6 +3,8 @@
 #include "Handles.h"
 #include "LocaleResource.h"
 
+namespace quenzel {
+
 HMODULE LibraryModule = nullptr;
 HMODULE ResourceModule = nullptr;
 UINT FileOkMessage = RegisterWindowMessageA("commdlg_FileNameOK");
@@ -22,6 +24,10 @@ void ForgetCachedTexts() {
         text->m_text = L"";
 }
 
+HMODULE AttachServerResourceFile(const char* name) {
+    return AttachLocaleResDLL(LibraryModule, name, 3, 0, 0);
+}
+
 bool AttachModuleState(HINSTANCE instance) {
     LibraryModule = instance;
     AttachedResources.reset(AttachLocaleResDLL(instance, "quenzel.drx", 3, 0, 1));
@@ -33,3 +39,5 @@ void DetachModuleState() {
     ResourceModule = nullptr;
     AttachedResources.reset();
 }
+
+}  // namespace quenzel

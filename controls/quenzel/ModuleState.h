@@ -6,12 +6,20 @@
 
 #include <windows.h>
 
+namespace quenzel {
+
 extern HMODULE LibraryModule;
 extern HMODULE ResourceModule;
 extern UINT FileOkMessage;
 
 extern const wchar_t QuoteText[];
 extern const wchar_t EmptyText[];
+
+// A locale resource file that a macro server names, attached as data: looked
+// for from the library's folder when the name has none, and, since it is not
+// the library's own, along the normal DLL search as well. The handle, to be
+// released with FreeLibrary, or null.
+HMODULE AttachServerResourceFile(const char* name);
 
 // Attach and detach steps of the entry point; false when quenzel.drx cannot be attached.
 bool AttachModuleState(HINSTANCE instance);
@@ -38,3 +46,5 @@ private:
 
 // For tests: empties every cached text, as a process that has loaded none.
 void ForgetCachedTexts();
+
+}  // namespace quenzel

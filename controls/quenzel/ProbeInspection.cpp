@@ -1,12 +1,14 @@
-// The probe object: for a server without a type library of its own, an
-// automation object that loads the file and answers which kinds of class it
-// holds. Every question passes its answers back by reference.
+// The probe object's questions; every one passes its answers back by reference.
+#include "ProbeInspection.h"
+
 #include "ClassIdentity.h"
 #include "GUserText.h"
 #include "HRerr.h"
-#include "Inspection.h"
+#include "InspectionTrace.h"
 #include "quenzel_exports.h"
 #include "udisp.h"
+
+namespace quenzel {
 
 namespace {
 
@@ -151,3 +153,5 @@ HRESULT InspectThroughProbeObject(IDispatch* probe, DWORD kindMask, ProgIdList& 
     Variant result;
     return InvokeByName(probe, L"UnLoad", DISPATCH_METHOD, result.get(), 0, nullptr);
 }
+
+}  // namespace quenzel

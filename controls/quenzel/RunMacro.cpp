@@ -1,65 +1,23 @@
 // GetRunMacro: what the user asked to run, turned into one macro command.
-#include "../../resources/resource.h"
+#include "RunMacro.h"
+
 #include "BrowseDialog.h"
-#include "ClassResolution.h"
-#include "CommandChoice.h"
 #include "MacroReference.h"
-#include "ModuleState.h"
-#include "Warnings.h"
+#include "ReferenceResolution.h"
 #include "quenzel_exports.h"
 
-#include <cstring>
+namespace quenzel {
 
-namespace {
-
-// A target of fewer than 40 characters may name a class: a ProgID (the
-// inspection may then register the server) or a CLSID text (it may not).
-bool ResolveAsClass(const MacroReference& pieces, GUID* clsid, DWORD* flags, DWORD kindMask,
-                    HRESULT& result) {
-    // Failed attempts must not leave anything in the caller's CLSID.
-    CLSID found = GUID_NULL;
-    bool byProgId = false;
-    if (!ClassOfName(pieces.target, found, &byProgId))
-        return false;
-    *clsid = found;
-    result = ResolveMacroByClass(nullptr, clsid, flags, byProgId ? 1 : 0, kindMask);
-    return true;
+HRESULT ResolveRunMacro(HWND owner, const GUID* appClsid, const char* reference, int* cancelled,
+                        char* command, GUID* clsid, DWORD* flags, char* tail, int* tailCapacity,
+                        DWORD kindMask) {
+    MacroReference pieces;
+    if (!reference || !ParseMacroReference(reference, pieces, tail, tailCapacity))
+        return Browse(owner, appClsid, cancelled, command, clsid, flags, kindMask);
+    return ResolveReference(owner, reference, pieces, cancelled, command, clsid, flags, kindMask);
 }
 
-HRESULT RunFile(HWND owner, const char* reference, const MacroReference& pieces,
-                int* cancelled, char* command, GUID* clsid, DWORD* flags, DWORD kindMask) {
-    int pending = 0;
-    int chosen = 0;
-    char progId[CatalogProgIdSize];
-    HRESULT result = ChooseMacroCommand(pieces.target, owner, cancelled, &pending, &chosen,
-                                        progId, flags, 1, kindMask);
-    if (pending)
-        return E_ABORT;
-    if (FAILED(result))
-        return result;
-    if (chosen) {
-        const GUserText name(progId, 0, 0);
-        result = QuenzelCLSIDFromProgID(name.Text(), clsid);
-        if (result == CO_E_CLASSSTRING) {
-            ShowWarning(owner, IDS_BAD_CLASS_STRING, name.Text());
-            return result;
-        }
-        if (FAILED(result))
-            return result;
-        const HRESULT put = PutCommandText(ComposeCommandText(name, pieces.middle, GUserText()),
-                                           command);
-        return FAILED(put) ? put : result;
-    }
-    if (*cancelled)
-        return result;
-    // The file holds no command: the host runs it as a program, without arguments.
-    if (strlen(reference) >= static_cast<size_t>(CommandTextSize))
-        return E_INVALIDARG;
-    lstrcpynA(command, pieces.target, CommandTextSize);
-    return result;
-}
-
-}  // namespace
+}  // namespace quenzel
 
 QUENZEL_EXPORT HRESULT __cdecl GetRunMacro(HWND owner, const GUID* appClsid, const char* reference,
                                            int* cancelled, char* command, GUID* clsid,
@@ -70,28 +28,8 @@ QUENZEL_EXPORT HRESULT __cdecl GetRunMacro(HWND owner, const GUID* appClsid, con
     *cancelled = 0;
     command[0] = '\0';
     *clsid = GUID_NULL;
-    return ExportBoundary([&]() -> HRESULT {
-        MacroReference pieces;
-        if (!reference || !ParseMacroReference(reference, pieces, tail, tailCapacity))
-            return Browse(owner, appClsid, cancelled, command, clsid, flags, kindMask);
-
-        if (pieces.tail.Length() > 0) {
-            HRESULT result = CLSIDFromString(pieces.target.Text(), clsid);
-            const HRESULT put =
-                PutCommandText(ComposeCommandText(pieces.target, pieces.middle, pieces.tail),
-                               command);
-            if (FAILED(put))
-                result = put;
-            return result;
-        }
-
-        HRESULT result = S_OK;
-        if (ResolveAsClass(pieces, clsid, flags, kindMask, result)) {
-            const HRESULT put =
-                PutCommandText(ComposeCommandText(pieces.target, pieces.middle, GUserText()),
-                               command);
-            return FAILED(put) ? put : result;
-        }
-        return RunFile(owner, reference, pieces, cancelled, command, clsid, flags, kindMask);
+    return quenzel::ExportBoundary([&] {
+        return quenzel::ResolveRunMacro(owner, appClsid, reference, cancelled, command, clsid,
+                                        flags, tail, tailCapacity, kindMask);
     });
 }

@@ -1,4 +1,6 @@
 // Self-registration of a server file that announces it in its version resource.
+#include "SelfRegistration.h"
+
 #include "GUserText.h"
 #include "Handles.h"
 #include "ServerGuard.h"
@@ -6,6 +8,8 @@
 
 #include <cstdio>
 #include <cstring>
+
+namespace quenzel {
 
 namespace {
 
@@ -179,8 +183,10 @@ HRESULT RegisterExecutable(const char* path, int* pending) {
     return S_OK;
 }
 
+}  // namespace
+
 HRESULT RegisterServerFile(const OLECHAR* fileName, int* registered, int* pending) {
-    const GUserText name(fileName, 0, -1);
+    const GUserText name = WideText(fileName);
     const char* path = name;
     const ServerKind kind = KindOf(path);
     if (kind == ServerKind::None)
@@ -194,7 +200,7 @@ HRESULT RegisterServerFile(const OLECHAR* fileName, int* registered, int* pendin
                                        : RegisterExecutable(path, pending);
 }
 
-}  // namespace
+}  // namespace quenzel
 
 QUENZEL_EXPORT HRESULT __cdecl RegisteredExecutable(const OLECHAR* fileName, int* registered,
                                                     int* pending) {
@@ -204,5 +210,6 @@ QUENZEL_EXPORT HRESULT __cdecl RegisteredExecutable(const OLECHAR* fileName, int
         *pending = 0;
     if (!registered || !pending)
         return E_POINTER;
-    return ExportBoundary([&] { return RegisterServerFile(fileName, registered, pending); });
+    return quenzel::ExportBoundary(
+        [&] { return quenzel::RegisterServerFile(fileName, registered, pending); });
 }

@@ -3,13 +3,14 @@
 
 #include "AppBranch.h"
 #include "ClassIdentity.h"
-#include "MacroReference.h"
 #include "ModuleState.h"
 #include "RegistryValue.h"
 #include "Results.h"
 #include "quenzel_exports.h"
 
 #include <cstring>
+
+namespace quenzel {
 
 namespace {
 
@@ -26,7 +27,7 @@ LONG OpenServerKey(HKEY root, const GUserText& prefix, RegistryKey& key) {
 }
 
 GUserText ClassPrefix(const wchar_t* start, const CLSID& clsid) {
-    GUserText prefix(start, 0, -1);
+    GUserText prefix = WideText(start);
     prefix.MultiCat(2, BracedClsid(clsid).text, L"\\");
     return prefix;
 }
@@ -120,20 +121,4 @@ HRESULT LocateServerFile(const CLSID& clsid, char* file) {
     return StandardServerFile(clsid, file);
 }
 
-QUENZEL_EXPORT HRESULT __cdecl GetFileNameGivenProgID(const char* text, char* fileName) {
-    return ExportBoundary([&]() -> HRESULT {
-        CLSID clsid = GUID_NULL;
-        // Held for the whole search, so that its lookups find the engine loaded.
-        ModuleHandle engine(LoadLibraryA("tarnhold.dll"));
-        const GUserText reference(text, 0, 0);
-        if (fileName)
-            fileName[0] = '\0';
-        // A text with an empty target searches for GUID_NULL, as the empty
-        // text does, and opens no dialog. A text that names nothing still
-        // runs the search, for what the failed attempts left in clsid.
-        if (reference.Length() > 0 && NamesTarget(text) &&
-            ClassOfText(reference.Text(), &clsid) == E_OUTOFMEMORY)
-            return E_OUTOFMEMORY;
-        return LocateServerFile(clsid, fileName);
-    });
-}
+}  // namespace quenzel

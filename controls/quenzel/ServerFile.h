@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+namespace quenzel {
+
 constexpr DWORD ServerPathSize = 260;
 
 // The whole search. file (260 bytes, or null) receives at most 259
@@ -20,3 +22,5 @@ HRESULT LocateServerFile(const CLSID& clsid, char* file);
 // "mscoree.dll" gives its "CodeBase" instead, without a leading "file:///".
 HRESULT BranchServerFile(const CLSID& clsid, char* file, char* branchProgId = nullptr);
 HRESULT StandardServerFile(const CLSID& clsid, char* file, bool followCodeBase = false);
+
+}  // namespace quenzel

@@ -1,10 +1,17 @@
-// InspectMacroServer: the classes of a server file from its type library.
+// The classes of a server file from its type library.
+#include "TypeLibInspection.h"
+
 #include "ClassIdentity.h"
 #include "GUserText.h"
 #include "HRerr.h"
-#include "Inspection.h"
+#include "InspectionTrace.h"
+#include "SelfRegistration.h"
 #include "TypeLibrary.h"
 #include "quenzel_exports.h"
+
+#include <initializer_list>
+
+namespace quenzel {
 
 namespace {
 
@@ -57,30 +64,6 @@ DWORD CommandFlagsOf(ITypeInfo* info) {
     return flags;
 }
 
-// The companion type library: the file name's own extension replaced by
-// ".tlb"; a dot in a folder name plays no part. False when there is none.
-bool CompanionName(const OLECHAR* fileName, GUserText& companion) {
-    const OLECHAR* dot = nullptr;
-    for (const OLECHAR* at = fileName; *at; ++at) {
-        if (*at == L'\\' || *at == L'/')
-            dot = nullptr;
-        else if (*at == L'.')
-            dot = at;
-    }
-    if (!dot)
-        return false;
-    companion = GUserText(fileName, 0, -1).Left(static_cast<int>(dot - fileName));
-    companion += L".tlb";
-    return true;
-}
-
-// An executable server never gets the probe object.
-bool MayUseProbe(const OLECHAR* fileName) {
-    GUserText upper(fileName, 0, -1);
-    upper.ToUpper(-1);
-    return upper.Find(L".EXE", 0) <= 0;
-}
-
 HRESULT Report(HRESULT hr, int line) {
     HRerr(hr, nullptr, InspectionSource, line);
     return hr;
@@ -89,7 +72,7 @@ HRESULT Report(HRESULT hr, int line) {
 struct WalkState {
     const OLECHAR* fileName;
     int* pending;
-    int allowRegister;
+    Registration registration;
     bool registrationTried = false;
     bool stopped = false;  // the registration process is still running
 };
@@ -102,11 +85,11 @@ HRESULT LookUpProgId(const GUID& classId, TaskMemory<OLECHAR>& progId, WalkState
         return FAILED(hr) ? Report(hr, TraceProgId) : S_OK;
     if (state.registrationTried)
         return Report(hr, TraceProgId);
-    if (!state.allowRegister)
+    if (state.registration == Registration::NotAllowed)
         return S_OK;
     state.registrationTried = true;
     int registered = 0;
-    hr = RegisteredExecutable(state.fileName, &registered, state.pending);
+    hr = RegisterServerFile(state.fileName, &registered, state.pending);
     if (FAILED(hr))
         return Report(hr, TraceRegistration);
     if (*state.pending) {
@@ -177,51 +160,11 @@ HRESULT WalkTypeLibrary(ITypeLib* library, DWORD kindMask, WalkState& state,
 
 }  // namespace
 
-void AddCatalogEntry(const OLECHAR* progId, DWORD flags, const GUID& classId,
-                     ProgIdList& progIds, FlagList& flagList, ClassList& classIds) {
-    GUserText text(progId, 0, -1);
-    const char* ansi = text;
-    if (lstrlenA(ansi) >= CatalogProgIdSize)
-        return;
-    CatalogProgId value;
-    lstrcpynA(value.text, ansi, CatalogProgIdSize);
-    // All or nothing, so that the lists stay parallel: a failed addition
-    // takes back the ones before it.
-    progIds.AddHead(value);
-    try {
-        flagList.AddHead(flags);
-        try {
-            classIds.AddHead(classId);
-        } catch (const GMemoryException&) {
-            flagList.RemoveHead();
-            throw;
-        }
-    } catch (const GMemoryException&) {
-        progIds.RemoveHead();
-        throw;
-    }
+HRESULT InspectTypeLibrary(ITypeLib* library, const OLECHAR* fileName, int* pending,
+                           Registration registration, DWORD kindMask, ProgIdList& progIds,
+                           FlagList& flags, ClassList& classIds) {
+    WalkState state{fileName, pending, registration};
+    return WalkTypeLibrary(library, kindMask, state, progIds, flags, classIds);
 }
 
-HRESULT InspectMacroServer(const OLECHAR* fileName, ProgIdList& progIds, int* pending,
-                           FlagList& flags, ClassList& classIds, int allowRegister,
-                           DWORD kindMask) {
-    *pending = 0;
-    progIds.RemoveAll();
-
-    ComPtr<IDispatch> probe;
-    ComPtr<ITypeLib> library;
-    if (FAILED(LoadTypeLibrary(fileName, library))) {
-        if (MayUseProbe(fileName))
-            probe = OpenProbeObject(fileName);
-        GUserText companion;
-        if (!CompanionName(fileName, companion) ||
-            FAILED(LoadTypeLibrary(companion.Text(), library)))
-            return S_OK;
-        // The companion only has to be there: the probe object's answers
-        // take the place of the walk.
-        if (probe)
-            return InspectThroughProbeObject(probe.get(), kindMask, progIds, flags, classIds);
-    }
-    WalkState state{fileName, pending, allowRegister};
-    return WalkTypeLibrary(library.get(), kindMask, state, progIds, flags, classIds);
-}
+}  // namespace quenzel

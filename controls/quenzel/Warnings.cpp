@@ -3,6 +3,8 @@
 #include "../../resources/resource.h"
 #include "ModuleState.h"
 
+namespace quenzel {
+
 namespace {
 constexpr UINT WarningStyle = MB_OK | MB_ICONWARNING;
 }
@@ -47,3 +49,5 @@ int ShowSystemErrorV(HWND owner, DWORD code, va_list* inserts) {
     }
     return shown;
 }
+
+}  // namespace quenzel

@@ -6,6 +6,8 @@
 
 #include <cstdarg>
 
+namespace quenzel {
+
 // Shows string id of quenzel.drx with the given inserts; shows nothing when
 // the text cannot be formatted.
 void ShowWarning(HWND owner, UINT id, ...);
@@ -17,3 +19,5 @@ void ShowWarningV(HWND owner, UINT id, va_list inserts);
 // sequences in the system text are shown as they stand.
 int ShowSystemError(HWND owner, DWORD code);
 int ShowSystemErrorV(HWND owner, DWORD code, va_list* inserts);
+
+}  // namespace quenzel

@@ -8,6 +8,17 @@
 #define QUENZEL_EXPORT extern "C"
 
 #include "GUserText.h"
+#include "QuenzelExports.def.h"
+
+#include <type_traits>
+
+namespace quenzel {
+
+// The list of the exports says what the header declares.
+#define QUENZEL_CHECK_EXPORT_TYPE(name, ordinal, type) \
+    static_assert(std::is_same_v<type, decltype(&::name)>, #name " as quenzel.h declares it");
+QUENZEL_EXPORT_LIST(QUENZEL_CHECK_EXPORT_TYPE)
+#undef QUENZEL_CHECK_EXPORT_TYPE
 
 // The boundary of every export: no C++ exception may cross into a host built
 // by another compiler. An allocation failure becomes E_OUTOFMEMORY, anything
@@ -22,3 +33,5 @@ HRESULT ExportBoundary(Body&& body) noexcept {
         return E_UNEXPECTED;
     }
 }
+
+}  // namespace quenzel

@@ -3,6 +3,8 @@
 #include "HRerr.h"
 #include "Handles.h"
 
+namespace quenzel {
+
 namespace {
 
 const char* const Source = "services\\daxutil\\udisp";
@@ -106,3 +108,5 @@ HRESULT InvokeByName(IDispatch* object, const OLECHAR* name, unsigned flags, VAR
         return E_FAIL;
     return InvokeByDispId(object, id, flags, result, argCount, args);
 }
+
+}  // namespace quenzel

@@ -8,6 +8,8 @@
 #include <windows.h>
 #include <oaidl.h>
 
+namespace quenzel {
+
 // The flag word is DISPATCH_METHOD, DISPATCH_PROPERTYGET, DISPATCH_PROPERTYPUT
 // and DISPATCH_PROPERTYPUTREF, plus the bit below, which is never handed to
 // IDispatch::Invoke.
@@ -33,3 +35,5 @@ HRESULT GetDispIdOfName(IDispatch* object, const OLECHAR* name, DISPID* id);
 // as its one named argument.
 HRESULT InvokeByDispId(IDispatch* object, DISPID id, unsigned flags, VARIANT* result,
                        unsigned argCount, VARIANT* args);
+
+}  // namespace quenzel

@@ -9,6 +9,8 @@
 #include "TestPaths.h"
 #include "quenzel.h"
 
+using namespace quenzel;
+
 TEST(WithoutEngine, NoHostApplicationAndNothingToRelease) {
     ASSERT_EQ(GetFileAttributesA((ProgramFolder() + "tarnhold.dll").c_str()), INVALID_FILE_ATTRIBUTES);
     ModuleHandle engine;

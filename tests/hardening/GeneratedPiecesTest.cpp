@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+using namespace quenzel;
+
 namespace {
 
 std::string Ansi(const GUserText& text) { return static_cast<const char*>(text); }

@@ -42,15 +42,9 @@ void RegisterCommand(TestRegistry& registry, const std::string& progId, const st
 void RegisterCommand(TestRegistry& registry, const PresentationCommand& command);
 
 enum class Export {
-    GetMacroDirectory,
-    GetRunMacro,
-    GetRunMacroInformation,
-    RegisteredExecutable,
-    GetMoreMacroInformation,
-    GetDefaultStatusAndToolTip,
-    GetFileNameGivenProgID,
-    QuenzelCLSIDFromFileName,
-    QuenzelCLSIDFromProgID,
+#define QUENZEL_EXPORT_NAME(name, ordinal, type) name,
+    QUENZEL_EXPORT_LIST(QUENZEL_EXPORT_NAME)
+#undef QUENZEL_EXPORT_NAME
 };
 // True for a result the export documents for some input: its own results,
 // the registry's folded errors and those of the COM calls it makes.

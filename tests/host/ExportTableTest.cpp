@@ -82,11 +82,9 @@ TEST(ExportTable, NineFunctionsByNameAtTheirOrdinals) {
     EXPECT_TRUE(file.Nt().FileHeader.Characteristics & IMAGE_FILE_DLL);
 
     const std::map<std::string, WORD> expected = {
-        {"GetMacroDirectory", 1},          {"GetRunMacro", 2},
-        {"GetRunMacroInformation", 3},     {"RegisteredExecutable", 4},
-        {"GetMoreMacroInformation", 5},    {"GetDefaultStatusAndToolTip", 6},
-        {"GetFileNameGivenProgID", 7},     {"QuenzelCLSIDFromFileName", 8},
-        {"QuenzelCLSIDFromProgID", 9},
+#define QUENZEL_NAME_AND_ORDINAL(name, ordinal, type) {#name, ordinal},
+        QUENZEL_EXPORT_LIST(QUENZEL_NAME_AND_ORDINAL)
+#undef QUENZEL_NAME_AND_ORDINAL
     };
     EXPECT_EQ(file.Exports(), expected);
     EXPECT_EQ(file.ExportedFunctionCount(), 9u);
@@ -105,10 +103,9 @@ TEST(ExportTable, NeedsOnlySystemDlls) {
 TEST(ExportTable, EveryExportIsFoundByName) {
     HostLibrary library;
     ASSERT_TRUE(library);
-    EXPECT_TRUE(library.GetMacroDirectory && library.GetRunMacro && library.GetRunMacroInformation &&
-                library.RegisteredExecutable && library.GetMoreMacroInformation &&
-                library.GetDefaultStatusAndToolTip && library.GetFileNameGivenProgID &&
-                library.QuenzelCLSIDFromFileName && library.QuenzelCLSIDFromProgID);
+#define QUENZEL_FOUND_BY_NAME(name, ordinal, type) EXPECT_TRUE(library.name) << #name;
+    QUENZEL_EXPORT_LIST(QUENZEL_FOUND_BY_NAME)
+#undef QUENZEL_FOUND_BY_NAME
     for (WORD ordinal = 1; ordinal <= 9; ++ordinal)
         EXPECT_NE(GetProcAddress(library.module, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
 }

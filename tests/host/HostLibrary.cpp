@@ -16,13 +16,7 @@ HostLibrary::HostLibrary() {
     module = m_loaded.get();
     if (!module)
         return;
-    Find(module, "GetMacroDirectory", GetMacroDirectory);
-    Find(module, "GetRunMacro", GetRunMacro);
-    Find(module, "GetRunMacroInformation", GetRunMacroInformation);
-    Find(module, "RegisteredExecutable", RegisteredExecutable);
-    Find(module, "GetMoreMacroInformation", GetMoreMacroInformation);
-    Find(module, "GetDefaultStatusAndToolTip", GetDefaultStatusAndToolTip);
-    Find(module, "GetFileNameGivenProgID", GetFileNameGivenProgID);
-    Find(module, "QuenzelCLSIDFromFileName", QuenzelCLSIDFromFileName);
-    Find(module, "QuenzelCLSIDFromProgID", QuenzelCLSIDFromProgID);
+#define QUENZEL_FIND_EXPORT(name, ordinal, type) Find(module, #name, name);
+    QUENZEL_EXPORT_LIST(QUENZEL_FIND_EXPORT)
+#undef QUENZEL_FIND_EXPORT
 }

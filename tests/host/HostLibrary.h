@@ -7,20 +7,15 @@
 
 #include "Handles.h"
 #include "quenzel.h"
+#include "../../controls/quenzel/QuenzelExports.def.h"
 
 #include <string>
 
 struct HostLibrary {
     HMODULE module = nullptr;  // the load, held by m_loaded
-    decltype(&::GetMacroDirectory) GetMacroDirectory = nullptr;
-    decltype(&::GetRunMacro) GetRunMacro = nullptr;
-    decltype(&::GetRunMacroInformation) GetRunMacroInformation = nullptr;
-    decltype(&::RegisteredExecutable) RegisteredExecutable = nullptr;
-    decltype(&::GetMoreMacroInformation) GetMoreMacroInformation = nullptr;
-    decltype(&::GetDefaultStatusAndToolTip) GetDefaultStatusAndToolTip = nullptr;
-    decltype(&::GetFileNameGivenProgID) GetFileNameGivenProgID = nullptr;
-    decltype(&::QuenzelCLSIDFromFileName) QuenzelCLSIDFromFileName = nullptr;
-    decltype(&::QuenzelCLSIDFromProgID) QuenzelCLSIDFromProgID = nullptr;
+#define QUENZEL_HOST_POINTER(name, ordinal, type) type name = nullptr;
+    QUENZEL_EXPORT_LIST(QUENZEL_HOST_POINTER)
+#undef QUENZEL_HOST_POINTER
 
     HostLibrary();
     HostLibrary(const HostLibrary&) = delete;

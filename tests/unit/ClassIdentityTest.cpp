@@ -9,6 +9,8 @@
 #include "TestApplication.h"
 #include "TestPaths.h"
 
+using namespace quenzel;
+
 namespace {
 
 const char* const ClassText = "{2D3C4B5A-6978-4A1B-8C2D-3E4F50617283}";

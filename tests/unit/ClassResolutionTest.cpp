@@ -8,6 +8,7 @@
 #include "SelectionFixtures.h"
 #include "TestApplication.h"
 
+using namespace quenzel;
 using namespace selection;
 
 namespace {
@@ -40,7 +41,8 @@ protected:
         const CLSID clsid = command ? GuidFromText(command->clsid) : GUID_NULL;
         Balance balance(GetModuleHandleA(nullptr));
         const HRESULT hr =
-            ResolveMacroByClass(reference, command ? &clsid : nullptr, &flags, allowRegister,
+            ResolveMacroByClass(reference, command ? &clsid : nullptr, &flags,
+                                allowRegister ? Registration::Allowed : Registration::NotAllowed,
                                 MacroKinds);
         EXPECT_TRUE(balance.Balanced()) << balance.Report();
         return {hr, flags};

@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+using namespace quenzel;
 using namespace selection;
 
 namespace {
@@ -39,7 +40,9 @@ protected:
             Balance balance(GetModuleHandleA(nullptr));
             choice.hr = ChooseMacroCommand(file.c_str(), nullptr, &choice.cancelled,
                                            &choice.pending, &choice.chosen, progId,
-                                           withFlags ? &choice.flags : nullptr, allowRegister,
+                                           withFlags ? &choice.flags : nullptr,
+                                           allowRegister ? Registration::Allowed
+                                                         : Registration::NotAllowed,
                                            MacroKinds);
             EXPECT_TRUE(balance.Balanced()) << balance.Report();
             driver.Finish();
@@ -158,8 +161,8 @@ TEST_F(CommandChoice, OutOfMemoryReleasesTheListsAndSaysSo) {
         DialogDriver driver(QuenzelWindows(), {});
         AllocationFault fault(GetModuleHandleA(nullptr), 1);
         choice.hr = ChooseMacroCommand(Three().c_str(), nullptr, &choice.cancelled,
-                                       &choice.pending, &choice.chosen, progId, &choice.flags, 1,
-                                       MacroKinds);
+                                       &choice.pending, &choice.chosen, progId, &choice.flags,
+                                       Registration::Allowed, MacroKinds);
         driver.Finish();
         EXPECT_EQ(driver.Failures(), std::vector<std::string>{});
         EXPECT_GT(fault.Refused(), 0);

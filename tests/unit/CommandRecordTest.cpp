@@ -9,6 +9,8 @@
 
 #include <string>
 
+using namespace quenzel;
+
 namespace {
 
 std::string FixturePath(const std::string& name) {

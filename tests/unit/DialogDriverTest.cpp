@@ -10,6 +10,8 @@
 
 #include <commdlg.h>
 
+using namespace quenzel;
+
 namespace {
 
 // Fills the list and ends with 1 + the chosen item's index in the list, or 0.

@@ -19,6 +19,8 @@
 #include <string>
 #include <type_traits>
 
+using namespace quenzel;
+
 namespace {
 
 bool CodePage1252() { return GetACP() == 1252; }

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using namespace quenzel;
+
 namespace {
 
 std::vector<std::string> g_traces;
@@ -69,8 +71,10 @@ std::vector<Entry> ReadCatalog(const CommandCatalog& catalog) {
 Outcome Inspect(const std::string& file, DWORD kindMask, int allowRegister = 0) {
     Outcome outcome;
     CommandCatalog catalog;
+    const Registration registration =
+        allowRegister ? Registration::Allowed : Registration::NotAllowed;
     outcome.hr = InspectMacroServer(Wide(file).c_str(), catalog.progIds, &outcome.pending,
-                                    catalog.flags, catalog.classIds, allowRegister, kindMask);
+                                    catalog.flags, catalog.classIds, registration, kindMask);
     outcome.entries = ReadCatalog(catalog);
     return outcome;
 }
@@ -389,7 +393,8 @@ TEST_F(Inspection, OutOfMemoryWhileAddingKeepsEarlierEntries) {
                 try {
                     outcome.hr = InspectMacroServer(Wide(Fixture("three.dll")).c_str(),
                                                     catalog.progIds, &outcome.pending,
-                                                    catalog.flags, catalog.classIds, 0, 4);
+                                                    catalog.flags, catalog.classIds,
+                                                    Registration::NotAllowed, 4);
                 } catch (const GMemoryException&) {
                     escaped = true;  // outside the entry step: the caller's to catch
                 }
@@ -641,7 +646,7 @@ TEST_F(ProbeInspection, OutOfMemoryWhileAddingSkipsUnLoad) {
                 try {
                     outcome.hr = InspectMacroServer(Wide(m_server).c_str(), catalog.progIds,
                                                     &outcome.pending, catalog.flags,
-                                                    catalog.classIds, 0, 4);
+                                                    catalog.classIds, Registration::NotAllowed, 4);
                 } catch (const GMemoryException&) {
                     escaped = true;
                 }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+using namespace quenzel;
+
 namespace {
 
 constexpr const char* Untouched = "#untouched#";

@@ -4,6 +4,8 @@
 #include "Results.h"
 #include "quenzel.h"
 
+using namespace quenzel;
+
 TEST(ModuleState, FileOkMessageIsRegisteredBeforeAttach) {
     ASSERT_NE(FileOkMessage, 0u);
     EXPECT_EQ(FileOkMessage, RegisterWindowMessageA("commdlg_FileNameOK"));

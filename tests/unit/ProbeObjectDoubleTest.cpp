@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace quenzel;
+
 namespace {
 
 constexpr VARTYPE AnswerType = VT_BYREF | VT_BOOL;

@@ -4,6 +4,8 @@
 
 #include "ModuleState.h"
 
+using namespace quenzel;
+
 namespace {
 class ModuleStateEnvironment : public testing::Environment {
 public:

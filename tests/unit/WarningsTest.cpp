@@ -9,6 +9,8 @@
 #include "Warnings.h"
 #include "resource.h"
 
+using namespace quenzel;
+
 namespace {
 
 std::string SystemText(DWORD code) {

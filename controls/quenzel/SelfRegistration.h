@@ -1,0 +1,20 @@
+// Self-registration of a server file that announces it in its version
+// resource: a DLL or OCX through its DllRegisterServer, an EXE started with
+// /RegServer and waited for.
+#pragma once
+
+#include <windows.h>
+
+namespace quenzel {
+
+// Whether an inspection may start the self-registration of the server it
+// inspects, for a class that has no ProgID yet.
+enum class Registration { Allowed, NotAllowed };
+
+// *registered and *pending start at 0. *registered becomes 1 when the file
+// declares self-registration and it was attempted, back to 0 for a library
+// without the entry; *pending 1 when the started process was still running
+// after the wait. Throws GMemoryException.
+HRESULT RegisterServerFile(const OLECHAR* fileName, int* registered, int* pending);
+
+}  // namespace quenzel
