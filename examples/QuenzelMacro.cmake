@@ -1,5 +1,5 @@
-# Building a macro server for the drafting host with the i686 mingw-w64
-# toolchain (the same one the library is built with). Include this file and
+# Building a macro server for the drafting host with the mingw-w64 toolchain
+# the library is built with (i686, or x86_64 for 64-bit hosts). Include this file and
 # call the two functions:
 #
 #   quenzel_add_macro_server(<target>
@@ -17,9 +17,16 @@
 # Relative file names in the .rc files (BITMAP "images/x.bmp") are taken
 # from the folder of the CMakeLists.txt that calls the function. Everything is
 # linked statically, so the server needs nothing but system DLLs.
-find_program(QUENZEL_MACRO_WIDL i686-w64-mingw32-widl REQUIRED)
-set(QUENZEL_MACRO_WIDL_FLAGS -m32 -t -I/usr/include/wine/wine/windows
-    -L/usr/lib/i386-linux-gnu/wine/i386-windows)
+# A 64-bit server gets a 64-bit type library (SYS_WIN64).
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    find_program(QUENZEL_MACRO_WIDL x86_64-w64-mingw32-widl REQUIRED)
+    set(QUENZEL_MACRO_WIDL_FLAGS -m64 -t -I/usr/include/wine/wine/windows
+        -L/usr/lib/x86_64-linux-gnu/wine/x86_64-windows)
+else()
+    find_program(QUENZEL_MACRO_WIDL i686-w64-mingw32-widl REQUIRED)
+    set(QUENZEL_MACRO_WIDL_FLAGS -m32 -t -I/usr/include/wine/wine/windows
+        -L/usr/lib/i386-linux-gnu/wine/i386-windows)
+endif()
 
 function(quenzel_add_macro_server target)
     cmake_parse_arguments(ARG "" "IDL;DEF;OUTPUT_NAME;FOLDER" "SOURCES;RESOURCES" ${ARGN})
