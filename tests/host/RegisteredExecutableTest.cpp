@@ -231,6 +231,8 @@ TEST_F(RegisteredExecutableExport, LibraryServers) {
         {"string table named code page first", "selfreg-swapped-block.dll", "", S_OK, 0, false},
         {"pair 0407 04E4 finds block 040704E4", "selfreg-german-ansi.dll", "", S_OK, 1, true},
         {"DLL that cannot be loaded", "selfreg-refuses.dll", "", E_FAIL, 1, false},
+        // 64-bit in the 32-bit build, 32-bit in the 64-bit one: never loaded.
+        {"DLL of the other pointer size", "selfreg-other-size.dll", "", E_FAIL, 1, false},
         {"no DllRegisterServer", "selfreg-no-entry.dll", "", S_OK, 0, false},
         {"DllRegisterServer fails", "selfreg-fails.dll", "", static_cast<HRESULT>(0x80040201), 1,
          true},
