@@ -30,3 +30,8 @@ set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES
 foreach(kind EXE SHARED MODULE)
     set(CMAKE_${kind}_LINKER_FLAGS_INIT "-B${QUENZEL_GCC_LIBDIR} -L${QUENZEL_GCC_LIBDIR} -pthread")
 endforeach()
+
+# A 64-bit value cut to 32 bits without a cast is a warning (an error in the
+# project's own code); gcc has nothing of the kind short of -Wconversion.
+set(CMAKE_C_FLAGS_INIT -Wshorten-64-to-32)
+set(CMAKE_CXX_FLAGS_INIT -Wshorten-64-to-32)

@@ -11,6 +11,9 @@
 #                                      build/package/quenzel-<version>-win32.zip
 #   tools/quenzel.sh bench [ARGUMENTS] build everything, run the benchmark (a table,
 #                                      and bench.json in the build folder)
+#   tools/quenzel.sh test-x64          the same for the 64-bit twin in build-x64/
+#   tools/quenzel.sh package-x64       (tools/x64-build.sh test, package: the
+#                                      zip quenzel-<version>-win64.zip)
 # Each job first installs what is missing (tools/setup.sh). The build folder
 # is build/ (QUENZEL_BUILD overrides it; QUENZEL_JOBS limits the build's jobs).
 set -eu
@@ -21,7 +24,8 @@ job="${1:-}"
 [ "$#" -eq 0 ] || shift
 
 usage() {
-    echo "usage: $0 run [quenzel-info arguments] | test | install DIR | package | bench [arguments]" >&2
+    echo "usage: $0 run [quenzel-info arguments] | test | install DIR | package | bench [arguments]" \
+         "| test-x64 | package-x64" >&2
     exit 2
 }
 
@@ -107,8 +111,14 @@ bench)
     build_targets
     exec "$here/tests/bench/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-bench.exe" "$@"
     ;;
+test-x64)
+    exec "$here/tools/x64-build.sh" test
+    ;;
+package-x64)
+    exec "$here/tools/x64-build.sh" package
+    ;;
 -h | --help)
-    sed -n '2,17s/^# \{0,1\}//p' "$0"
+    sed -n '2,20s/^# \{0,1\}//p' "$0"
     ;;
 *)
     usage
