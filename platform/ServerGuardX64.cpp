@@ -114,11 +114,21 @@ constexpr DWORD GccExceptionCode = 0x20474343;
 // and this one clean up, then continues at the resume label with this frame's
 // stack. During an unwind the frame only passes it on.
 extern "C" EXCEPTION_DISPOSITION quenzel_guard_handler(EXCEPTION_RECORD* record, void* frame,
-                                                       CONTEXT*, DISPATCHER_CONTEXT* dispatch) {
+                                                       CONTEXT* context,
+                                                       DISPATCHER_CONTEXT* dispatch) {
     if (record->ExceptionFlags & EXCEPTION_UNWIND)
         return ExceptionContinueSearch;
     if ((record->ExceptionCode & GccExceptionMask) == GccExceptionCode)
         return ExceptionContinueSearch;
+    if (record->ExceptionCode == STATUS_STACK_OVERFLOW) {
+        // Too little stack is left below the fault for an unwind (Wine ends
+        // the process when the unwind overflows once more): the fault's
+        // context itself continues at the resume label with this frame's
+        // stack, whose epilogue restores the caller's registers.
+        context->Rsp = reinterpret_cast<DWORD64>(frame);
+        context->Rip = reinterpret_cast<DWORD64>(&quenzel_guard_resume);
+        return ExceptionContinueExecution;
+    }
     RtlUnwindEx(frame, reinterpret_cast<void*>(&quenzel_guard_resume), record, nullptr,
                 dispatch->ContextRecord, dispatch->HistoryTable);
     return ExceptionContinueSearch;
