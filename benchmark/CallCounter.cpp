@@ -13,7 +13,11 @@ namespace {
 
 bool IsRuntime(const char* dll) { return _stricmp(dll, "msvcrt.dll") == 0; }
 
+#ifdef _WIN64
+constexpr size_t ThunkSize = 32;
+#else
 constexpr size_t ThunkSize = 12;
+#endif
 
 }  // namespace
 
@@ -39,8 +43,19 @@ CallCounter::CallCounter(HMODULE module) {
         entry.slot = slot;
         entry.original = *slot;
         entry.count = 0;
-        // inc dword ptr [count]; jmp dword ptr [original]
         BYTE* code = m_code.get() + i * ThunkSize;
+#ifdef _WIN64
+        // mov r11, count; inc dword ptr [r11]; mov r11, original; jmp qword ptr [r11]
+        // (r11 is scratch and carries no argument).
+        const auto count = reinterpret_cast<ULONG_PTR>(&entry.count);
+        const auto original = reinterpret_cast<ULONG_PTR>(&entry.original);
+        const BYTE thunk[] = {0x49, 0xBB, 0, 0, 0, 0, 0, 0, 0, 0, 0x41, 0xFF, 0x03,
+                              0x49, 0xBB, 0, 0, 0, 0, 0, 0, 0, 0, 0x41, 0xFF, 0x23};
+        std::memcpy(code, thunk, sizeof thunk);
+        std::memcpy(code + 2, &count, 8);
+        std::memcpy(code + 15, &original, 8);
+#else
+        // inc dword ptr [count]; jmp dword ptr [original]
         const auto count = reinterpret_cast<DWORD>(&entry.count);
         const auto original = reinterpret_cast<DWORD>(&entry.original);
         code[0] = 0xFF;
@@ -49,6 +64,7 @@ CallCounter::CallCounter(HMODULE module) {
         code[6] = 0xFF;
         code[7] = 0x25;
         std::memcpy(code + 8, &original, 4);
+#endif
         ++i;
         return false;
     });

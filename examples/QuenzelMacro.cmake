@@ -1,5 +1,5 @@
-# Building a macro server for the drafting host with the i686 mingw-w64
-# toolchain (the same one the library is built with). Include this file and
+# Building a macro server for the drafting host with the mingw-w64 toolchain
+# the library is built with (i686, or x86_64 for 64-bit hosts). Include this file and
 # call the two functions:
 #
 #   quenzel_add_macro_server(<target>
@@ -19,15 +19,24 @@
 # linked statically, so the server needs nothing but system DLLs.
 #
 # widl reads the .idl files it imports from Wine's headers and stdole2.tlb
-# from Wine's 32-bit DLLs; the cache variables below say where (set them on
-# the command line, -DQUENZEL_WINE_INCLUDE_DIR=..., when they lie elsewhere).
+# from Wine's Windows DLLs of the server's own pointer size (a 64-bit server
+# gets a 64-bit type library); the cache variables below say where (set them
+# on the command line, -DQUENZEL_WINE_INCLUDE_DIR=..., when they lie elsewhere).
 include_guard(GLOBAL)
-find_program(QUENZEL_WIDL i686-w64-mingw32-widl REQUIRED)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    find_program(QUENZEL_WIDL x86_64-w64-mingw32-widl REQUIRED)
+    set(QUENZEL_WINE_LIBRARY_DIR /usr/lib/x86_64-linux-gnu/wine/x86_64-windows CACHE PATH
+        "Wine's 64-bit Windows DLLs and type libraries (stdole2.tlb)")
+    set(QUENZEL_WIDL_FLAGS -m64)
+else()
+    find_program(QUENZEL_WIDL i686-w64-mingw32-widl REQUIRED)
+    set(QUENZEL_WINE_LIBRARY_DIR /usr/lib/i386-linux-gnu/wine/i386-windows CACHE PATH
+        "Wine's 32-bit Windows DLLs and type libraries (stdole2.tlb)")
+    set(QUENZEL_WIDL_FLAGS -m32)
+endif()
 set(QUENZEL_WINE_INCLUDE_DIR /usr/include/wine/wine CACHE PATH
     "Wine's headers: windows/ (with the .idl files) and msvcrt/")
-set(QUENZEL_WINE_LIBRARY_DIR /usr/lib/i386-linux-gnu/wine/i386-windows CACHE PATH
-    "Wine's 32-bit Windows DLLs and type libraries (stdole2.tlb)")
-set(QUENZEL_WIDL_FLAGS -m32 -t -I${QUENZEL_WINE_INCLUDE_DIR}/windows -L${QUENZEL_WINE_LIBRARY_DIR})
+list(APPEND QUENZEL_WIDL_FLAGS -t -I${QUENZEL_WINE_INCLUDE_DIR}/windows -L${QUENZEL_WINE_LIBRARY_DIR})
 
 function(quenzel_add_macro_server target)
     cmake_parse_arguments(ARG "" "IDL;DEF;OUTPUT_NAME;FOLDER" "SOURCES;RESOURCES" ${ARGN})

@@ -16,6 +16,9 @@
 #                                      build/package/quenzel-<version>-win32.zip
 #   tools/quenzel.sh bench [ARGUMENTS] build everything, run the benchmark (a table,
 #                                      and benchmark.json in the build folder)
+#   tools/quenzel.sh test-x64          the same for the 64-bit twin in build-x64/
+#   tools/quenzel.sh package-x64       (tools/x64-build.sh test, package: the
+#                                      zip quenzel-<version>-win64.zip)
 # Each job first installs what is missing (tools/setup.sh). The build folder
 # is build/ (QUENZEL_BUILD overrides it; QUENZEL_JOBS limits the build's jobs).
 set -eu
@@ -26,7 +29,8 @@ job="${1:-}"
 [ "$#" -eq 0 ] || shift
 
 usage() {
-    echo "usage: $0 run [quenzel-info arguments] | host [arguments] | test | install DIR | package | bench [arguments]" >&2
+    echo "usage: $0 run [quenzel-info arguments] | host [arguments] | test | install DIR | package" \
+         "| bench [arguments] | test-x64 | package-x64" >&2
     exit 2
 }
 
@@ -159,8 +163,14 @@ bench)
     build_targets
     exec "$here/tools/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-benchmark.exe" "$@"
     ;;
+test-x64)
+    exec "$here/tools/x64-build.sh" test
+    ;;
+package-x64)
+    exec "$here/tools/x64-build.sh" package
+    ;;
 -h | --help)
-    sed -n '2,22s/^# \{0,1\}//p' "$0"
+    sed -n '2,25s/^# \{0,1\}//p' "$0"
     ;;
 *)
     usage

@@ -2,12 +2,14 @@
 # Runs one Windows program under Wine for CTest and the tools:
 #   wine-run.sh --prefix DIR program.exe [arguments...]
 #   wine-run.sh --prefix DIR --prepare      only makes the prefix
-# Makes the private 32-bit prefix DIR once, keeps Wine quiet, and runs one
+# Makes the private prefix DIR once, keeps Wine quiet, and runs one
 # program at a time per prefix, since all of them share one wineserver and one
 # display. Inside tools/wine-session.sh for the same prefix
 # (QUENZEL_WINE_SESSION names it) the wineserver stays up between programs, so
 # each one starts warm; the session ends it. Without a display, the run is a session of its own, which starts
 # Xvfb and stops it again.
+# The prefix is 32-bit (wine) unless QUENZEL_WINE_ARCH or the file DIR.arch
+# (the 64-bit build writes it) says win64: then the 64-bit loader runs.
 set -eu
 
 prefix=""
@@ -25,8 +27,15 @@ if [ -z "$in_session" ] && [ -z "${DISPLAY:-}" ] && [ "$1" != "--prepare" ]; the
     exec "$(dirname "$0")/wine-session.sh" "$prefix" "$0" --prefix "$prefix" "$@"
 fi
 
+arch="${QUENZEL_WINE_ARCH:-$(cat "$prefix.arch" 2>/dev/null || echo win32)}"
+loader=wine
+if [ "$arch" = win64 ]; then
+    # Debian's wine command always starts the 32-bit loader.
+    loader=/usr/lib/wine/wine64
+    export WINELOADER="$loader"
+fi
 export WINEPREFIX="$prefix"
-export WINEARCH=win32
+export WINEARCH="$arch"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$(dirname "$prefix")"
@@ -36,11 +45,11 @@ flock 9
 
 if [ ! -f "$prefix/.quenzel-ready" ]; then
     rm -rf "$prefix"
-    wineboot -i >/dev/null 2>&1 || true
+    $loader wineboot -i >/dev/null 2>&1 || true
     # No window manager on Xvfb: unmanaged windows close at once.
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    $loader reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
     # A crash must end the process, never wait in a crash dialog.
-    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    $loader reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
     wineserver -w
     touch "$prefix/.quenzel-ready"
 fi
@@ -60,5 +69,5 @@ trap 'exit 130' INT TERM
 # The locks are the scripts': processes that Wine starts and keeps (its
 # services, inside a session) must not hold them.
 status=0
-wine "$@" 8>&- 9>&- || status=$?
+$loader "$@" 8>&- 9>&- || status=$?
 exit $status

@@ -47,7 +47,7 @@ fi
 # would wait for them to end.
 export QUENZEL_WINE_SESSION="$prefix"
 "$(dirname "$0")/wine-run.sh" --prefix "$prefix" --prepare
-WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all wineserver -p </dev/null >/dev/null 2>&1 8>&-
+WINEPREFIX="$prefix" WINEDEBUG=-all wineserver -p </dev/null >/dev/null 2>&1 8>&-
 "$(dirname "$0")/wine-run.sh" --prefix "$prefix" cmd /c exit </dev/null >/dev/null 2>&1 8>&-
 status=0
 "$@" || status=$?

@@ -20,9 +20,9 @@ namespace {
 
 constexpr DWORD BrowseBufferSize = 260;
 static_assert(BrowseBufferSize == MacroDirectorySize, "the starting folder is the macro folder");
-// The structure as it was before the fields of later systems: 76 bytes.
+// The structure as it was before the fields of later systems: 76 bytes, 136 on x64.
 constexpr DWORD BrowseStructSize = offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR);
-static_assert(BrowseStructSize == 76, "the 76-byte dialog structure");
+static_assert(BrowseStructSize == (sizeof(void*) == 8 ? 136 : 76), "the short dialog structure");
 constexpr DWORD BrowseFlags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ENABLEHOOK |
                               OFN_HIDEREADONLY;
 constexpr int HelpButtonId = 1038;  // pshHelp
@@ -61,7 +61,7 @@ UINT_PTR ConfirmFile(HWND hook, const OPENFILENAMEA* dialog) {
                            context->kindMask);
     const LONG verdict = FAILED(result) || pending || cancelled ? 1 : 0;
     // The explorer-style dialog only honours a refusal stored as the message result.
-    SetWindowLongA(hook, DWL_MSGRESULT, verdict);
+    SetWindowLongPtrA(hook, DWLP_MSGRESULT, verdict);
     return static_cast<UINT_PTR>(verdict);
 }
 

@@ -17,7 +17,8 @@ void ReportMissingTexts(HINSTANCE instance) {
     OutputDebugStringA(report);
 }
 
-// gcc's start-up code asks GetModuleHandleA whether a shared
+#ifndef _WIN64
+// gcc's 32-bit start-up code asks GetModuleHandleA whether a shared
 // libgcc_s_dw2-1.dll is loaded, to register this DLL's unwind tables with it.
 // This DLL carries libgcc and unwinds with its own copy, so its tables belong
 // there whatever else the process holds; and under Wine the question alone
@@ -31,12 +32,15 @@ HMODULE WINAPI StartupModuleHandle(LPCSTR name) {
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, name, &module);
     return module;
 }
+#endif
 
 }  // namespace
 
+#ifndef _WIN64  // x64 unwinds through the system's tables: no such question
 extern "C" HMODULE(WINAPI* const StartupModuleHandleImport)(LPCSTR) __asm__(
     "__imp__GetModuleHandleA@4");
 extern "C" HMODULE(WINAPI* const StartupModuleHandleImport)(LPCSTR) = StartupModuleHandle;
+#endif
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     switch (reason) {

@@ -166,7 +166,7 @@ HRESULT RegisterExecutable(const char* path, int* pending) {
     // CreateProcessA may write into the command line, so it gets a copy.
     char commandLine[] = "/RegServer";
     STARTUPINFOA startup = {};
-    static_assert(sizeof startup == 68, "the start-up record of a 32-bit process");
+    static_assert(sizeof startup == (sizeof(void*) == 8 ? 104 : 68), "the start-up record");
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started = {};
     if (!CreateProcessA(path, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,

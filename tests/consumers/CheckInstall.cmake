@@ -1,7 +1,8 @@
 # Installs the build into PREFIX (emptied first) and checks that the tree holds
 # exactly what a host takes, with the DLL stripped and its debug information
 # beside it, and which hosts its version file accepts.
-#   cmake -DBUILD=<build folder> -DPREFIX=<folder> -DOBJDUMP=<objdump> -P CheckInstall.cmake
+#   cmake -DBUILD=<build folder> -DPREFIX=<folder> -DOBJDUMP=<objdump>
+#         -DPOINTER_SIZE=<the library's, 4 or 8> -P CheckInstall.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
@@ -39,7 +40,8 @@ file(SIZE ${PREFIX}/bin/quenzel.dll size)
 message(STATUS "installed bin/quenzel.dll: ${size} bytes")
 
 # Which hosts the version file accepts: the same major version, and (unsuitable
-# otherwise, whatever the version) 32-bit hosts only.
+# otherwise, whatever the version, and told which package to take) hosts of
+# the library's own pointer size only.
 function(expect_version_answer wanted pointer_size compatible unsuitable)
     set(PACKAGE_FIND_VERSION ${wanted})
     string(REGEX MATCH "^[0-9]+" PACKAGE_FIND_VERSION_MAJOR ${wanted})
@@ -52,14 +54,20 @@ function(expect_version_answer wanted pointer_size compatible unsuitable)
         message(FATAL_ERROR "a ${pointer_size}-byte host asking for ${wanted}: compatible "
                             "${PACKAGE_VERSION_COMPATIBLE}, unsuitable ${PACKAGE_VERSION_UNSUITABLE}")
     endif()
+    math(EXPR host_bits "${pointer_size} * 8")
+    if(unsuitable AND NOT PACKAGE_VERSION MATCHES "not for a ${host_bits}-bit project: take quenzel-[0-9.]+-win${host_bits}$")
+        message(FATAL_ERROR "a ${pointer_size}-byte host is not told which package to take: "
+                            "${PACKAGE_VERSION}")
+    endif()
 endfunction()
 file(STRINGS ${PREFIX}/include/quenzel.h major REGEX "^#define QUENZEL_VERSION_MAJOR ")
 string(REGEX REPLACE ".* " "" major "${major}")
 math(EXPR next "${major} + 1")
 math(EXPR previous "${major} - 1")
-#                     wanted         pointer compatible unsuitable
-expect_version_answer(${major}.0     4       TRUE       FALSE)
-expect_version_answer(${major}       4       TRUE       FALSE)
-expect_version_answer(${next}.0      4       FALSE      FALSE)
-expect_version_answer(${previous}.9  4       FALSE      FALSE)
-expect_version_answer(${major}.0     8       TRUE       TRUE)
+math(EXPR other "12 - ${POINTER_SIZE}")
+#                     wanted         pointer         compatible unsuitable
+expect_version_answer(${major}.0     ${POINTER_SIZE} TRUE       FALSE)
+expect_version_answer(${major}       ${POINTER_SIZE} TRUE       FALSE)
+expect_version_answer(${next}.0      ${POINTER_SIZE} FALSE      FALSE)
+expect_version_answer(${previous}.9  ${POINTER_SIZE} FALSE      FALSE)
+expect_version_answer(${major}.0     ${other}        TRUE       TRUE)

@@ -1,11 +1,12 @@
 # Makes the zip for hosts without CMake into OUTPUT and checks that it holds
 # the installed tree under one folder named after the version.
-#   cmake -DBUILD=<build folder> -DOUTPUT=<folder> -DVERSION=<x.y.z> -P CheckPackage.cmake
+#   cmake -DBUILD=<build folder> -DOUTPUT=<folder> -DVERSION=<x.y.z> -DSYSTEM=<win32|win64>
+#         -P CheckPackage.cmake
 file(REMOVE_RECURSE ${OUTPUT})
 execute_process(COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP --config ${BUILD}/CPackConfig.cmake
                         -B ${OUTPUT} -D CPACK_OUTPUT_FILE_PREFIX=${OUTPUT}
                 WORKING_DIRECTORY ${BUILD} OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-set(zip ${OUTPUT}/quenzel-${VERSION}-win32.zip)
+set(zip ${OUTPUT}/quenzel-${VERSION}-${SYSTEM}.zip)
 if(NOT EXISTS ${zip})
     message(FATAL_ERROR "cpack made no ${zip}")
 endif()
@@ -15,7 +16,7 @@ string(REGEX REPLACE "\n$" "" listing "${listing}")
 string(REPLACE "\n" ";" listing "${listing}")
 list(FILTER listing EXCLUDE REGEX "/$")
 list(SORT listing)
-set(root quenzel-${VERSION}-win32)
+set(root quenzel-${VERSION}-${SYSTEM})
 set(expected
     ${root}/README.txt
     ${root}/bin/quenzel.dll

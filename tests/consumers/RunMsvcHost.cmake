@@ -1,6 +1,7 @@
 # Builds the MSVC-toolchain host from the installed tree PREFIX only (its header
 # and quenzel.lib) with clang in MSVC mode and lld-link, then runs it under Wine.
 #   cmake -DSOURCE= -DBINARY= -DPREFIX= -DCLANG= -DLLD_LINK= -DLLVM_DLLTOOL=
+#         -DMACHINE=<i386|i386:x86-64> -DTARGET=<clang's MSVC target>
 #         -DWINE_INCLUDE= -DWINE_RUN= -DWINEPREFIX= -P RunMsvcHost.cmake
 file(REMOVE_RECURSE ${BINARY})
 file(MAKE_DIRECTORY ${BINARY})
@@ -9,11 +10,18 @@ function(run)
 endfunction()
 
 # Import libraries of the system DLLs it calls; -k drops the stdcall decoration
-# from the names it imports.
+# from the names it imports. x64 has no decoration at all.
 foreach(system kernel32 ole32)
-    run(${LLVM_DLLTOOL} -m i386 -k -d ${SOURCE}/${system}.def -l ${system}.lib)
+    if(MACHINE STREQUAL "i386")
+        run(${LLVM_DLLTOOL} -m i386 -k -d ${SOURCE}/${system}.def -l ${system}.lib)
+    else()
+        file(READ ${SOURCE}/${system}.def names)
+        string(REGEX REPLACE "@[0-9]+" "" names "${names}")
+        file(WRITE ${BINARY}/${system}.def "${names}")
+        run(${LLVM_DLLTOOL} -m ${MACHINE} -d ${BINARY}/${system}.def -l ${system}.lib)
+    endif()
 endforeach()
-run(${CLANG} --target=i686-pc-windows-msvc -std=c99 -O2 -ffreestanding
+run(${CLANG} --target=${TARGET} -std=c99 -O2 -ffreestanding
     -Wall -Wextra -pedantic -Werror
     -isystem ${WINE_INCLUDE}/windows -isystem ${WINE_INCLUDE}/msvcrt
     -I${PREFIX}/include -c ${SOURCE}/Host.c -o Host.obj)

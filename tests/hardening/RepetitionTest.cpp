@@ -5,8 +5,11 @@
 
 #include "Handles.h"
 #include "HardeningSupport.h"
+#include "ImportPatch.h"
 #include "RepresentativeCalls.h"
 #include "Sentinel.h"
+
+#include <objbase.h>
 
 #include <string>
 #include <vector>
@@ -17,6 +20,34 @@ constexpr int WarmUp = 50;
 // Private bytes a call may seem to take on through the heap's own growth; a
 // leak of 64 bytes a call is twice this.
 constexpr SIZE_T MemorySlackPerCall = 32;
+
+// The system's own share of the handles: Wine 8's 64-bit ProgIDFromCLSID
+// keeps a handle open on every call that fails (its 32-bit one none). The
+// share is what the library's failed calls cost when the same number of bare
+// failed calls is made in this run.
+decltype(&ProgIDFromCLSID) g_progIdFromClsid = nullptr;
+long g_failedProgIdLookups = 0;
+
+HRESULT WINAPI CountingProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId) {
+    const HRESULT hr = g_progIdFromClsid(clsid, progId);
+    if (FAILED(hr))
+        ++g_failedProgIdLookups;
+    return hr;
+}
+
+// Handles that many bare failed lookups of a class registered nowhere leave open.
+DWORD HandlesLeftByFailedProgIdLookups(long failures) {
+    // {6D8B3A1C-0E5F-4B7A-9C21-5F0D4E3B2A19}, registered nowhere.
+    const CLSID nowhere = {0x6d8b3a1c, 0x0e5f, 0x4b7a, {0x9c, 0x21, 0x5f, 0x0d, 0x4e, 0x3b, 0x2a, 0x19}};
+    const DWORD before = CountResources().handles;
+    for (long i = 0; i < failures; ++i) {
+        LPOLESTR progId = nullptr;
+        if (SUCCEEDED(ProgIDFromCLSID(nowhere, &progId)))
+            CoTaskMemFree(progId);
+    }
+    const DWORD after = CountResources().handles;
+    return after > before ? after - before : 0;
+}
 
 std::vector<size_t> Repeated() {
     std::vector<size_t> indexes;
@@ -82,6 +113,11 @@ TEST_P(Repetition, LeavesNothingBehind) {
         m_inputs->Refresh();
         call.run(library);
     }
+    ImportPatch countFailures(library.module, "ole32.dll", "ProgIDFromCLSID",
+                              reinterpret_cast<const void*>(&CountingProgIDFromCLSID));
+    ASSERT_TRUE(countFailures.Installed());
+    g_progIdFromClsid = countFailures.Original<decltype(&ProgIDFromCLSID)>();
+    g_failedProgIdLookups = 0;
     const ResourceCounts before = CountResources();
     for (int i = 0; i < call.repeats; ++i) {
         m_inputs->Refresh();
@@ -94,7 +130,11 @@ TEST_P(Repetition, LeavesNothingBehind) {
         }
     }
     const ResourceCounts after = CountResources();
-    EXPECT_LE(after.handles, before.handles) << call.name << ": handles";
+    const long failedLookups = g_failedProgIdLookups;
+    const DWORD systemShare = HandlesLeftByFailedProgIdLookups(failedLookups);
+    EXPECT_LE(after.handles, before.handles + systemShare)
+        << call.name << ": handles (" << systemShare << " left by " << failedLookups
+        << " bare failed ProgIDFromCLSID calls)";
     EXPECT_LE(after.modules, before.modules) << call.name << ": modules";
     EXPECT_LE(after.bitmaps, before.bitmaps) << call.name << ": bitmaps";
     EXPECT_LE(after.privateBytes, before.privateBytes + MemorySlackPerCall * call.repeats)

@@ -86,6 +86,21 @@ TEST_F(ClsidFromProgId, NullClsidGivesTheStandardAnswer) {
     EXPECT_TRUE(balance.Balanced()) << balance.Report();
 }
 
+// What a 32-bit program writes to HKLM\Software appears to 64-bit programs
+// under HKLM\Software\Wow6432Node. The library reads its own process's view,
+// so for the 64-bit library a branch there is not the application's; to a
+// 32-bit library on a 32-bit system the key is only a name, with the same answer.
+TEST_F(ClsidFromProgId, BranchInTheOtherViewIsNotRead) {
+    TestApplication application(m_engine);
+    const std::string software = "Software\\";
+    m_registry.SetString(HKEY_LOCAL_MACHINE,
+                         software + "Wow6432Node\\" + BranchKey.substr(software.size()), "",
+                         BranchClsid);
+    EXPECT_EQ(Call(Wide(StandardProgId)), std::make_pair(S_OK, std::string(StandardClsid)));
+    m_registry.SetString(HKEY_LOCAL_MACHINE, BranchKey, "", BranchClsid);
+    EXPECT_EQ(Call(Wide(StandardProgId)), std::make_pair(S_OK, std::string(BranchClsid)));
+}
+
 // A C++ exception must never cross into a host built by another compiler.
 TEST_F(ClsidFromProgId, OutOfMemoryIsAResult) {
     TestApplication application(m_engine);

@@ -1,6 +1,7 @@
-// The built file itself: a PE32 image for i386 whose export table holds the
-// nine functions by name at their ordinals, and nothing else, and which needs
-// no DLL but the system's (tarnhold.dll is delay-loaded).
+// The built file itself: a PE32 image for i386 (PE32+ for x86-64 in the 64-bit
+// build) whose export table holds the nine functions by name at their
+// ordinals, undecorated, and nothing else, and which needs no DLL but the
+// system's (tarnhold.dll is delay-loaded). The test program is of the same kind.
 #include <gtest/gtest.h>
 
 #include "HostLibrary.h"
@@ -22,12 +23,12 @@ public:
         m_bytes.assign(std::istreambuf_iterator<char>(file), {});
     }
     bool Valid() const { return m_bytes.size() > 0x400 && Dos().e_magic == IMAGE_DOS_SIGNATURE; }
-    const IMAGE_NT_HEADERS32& Nt() const {
-        return *reinterpret_cast<const IMAGE_NT_HEADERS32*>(&m_bytes[Dos().e_lfanew]);
+    const IMAGE_NT_HEADERS& Nt() const {
+        return *reinterpret_cast<const IMAGE_NT_HEADERS*>(&m_bytes[Dos().e_lfanew]);
     }
     // File offset of a relative virtual address.
     const BYTE* At(DWORD rva) const {
-        const IMAGE_NT_HEADERS32& nt = Nt();
+        const IMAGE_NT_HEADERS& nt = Nt();
         auto* section = reinterpret_cast<const IMAGE_SECTION_HEADER*>(
             reinterpret_cast<const BYTE*>(&nt.OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader);
         for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i, ++section)
@@ -77,8 +78,10 @@ private:
 TEST(ExportTable, NineFunctionsByNameAtTheirOrdinals) {
     PeFile file(LibraryPath());
     ASSERT_TRUE(file.Valid());
-    EXPECT_EQ(file.Nt().FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
-    EXPECT_EQ(file.Nt().OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
+    const bool x64 = sizeof(void*) == 8;
+    EXPECT_EQ(file.Nt().FileHeader.Machine, x64 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386);
+    EXPECT_EQ(file.Nt().OptionalHeader.Magic,
+              x64 ? IMAGE_NT_OPTIONAL_HDR64_MAGIC : IMAGE_NT_OPTIONAL_HDR32_MAGIC);
     EXPECT_TRUE(file.Nt().FileHeader.Characteristics & IMAGE_FILE_DLL);
 
     const std::map<std::string, WORD> expected = {

@@ -75,6 +75,14 @@ TEST_F(FileIdentity, ClsidOfAFile) {
     EXPECT_EQ(ClsidOf(CommandC.progId), std::make_pair(S_OK, std::string(CommandC.clsid)));
 }
 
+TEST_F(FileIdentity, ClsidOfAServerOfTheOtherPointerSize) {
+    // Its type library is read as the own kind's is, though the server could
+    // never be loaded into this process.
+    Register(m_registry, DialogRibbon);
+    EXPECT_EQ(ClsidOf(Fixture("dialog-ribbon-other-size.dll")),
+              std::make_pair(S_OK, std::string(DialogRibbon.clsid)));
+}
+
 TEST_F(FileIdentity, FailuresOfTheResolutionComeBackUnchanged) {
     // three.dll's classes are not registered: the warning, then its code.
     CLSID clsid = GUID_NULL;

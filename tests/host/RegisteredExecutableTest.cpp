@@ -231,6 +231,8 @@ TEST_F(RegisteredExecutableExport, LibraryServers) {
         {"string table named code page first", "selfreg-swapped-block.dll", "", S_OK, 0, false},
         {"pair 0407 04E4 finds block 040704E4", "selfreg-german-ansi.dll", "", S_OK, 1, true},
         {"DLL that cannot be loaded", "selfreg-refuses.dll", "", E_FAIL, 1, false},
+        // 64-bit in the 32-bit build, 32-bit in the 64-bit one: never loaded.
+        {"DLL of the other pointer size", "selfreg-other-size.dll", "", E_FAIL, 1, false},
         {"no DllRegisterServer", "selfreg-no-entry.dll", "", S_OK, 0, false},
         {"DllRegisterServer fails", "selfreg-fails.dll", "", static_cast<HRESULT>(0x80040201), 1,
          true},
@@ -303,7 +305,8 @@ TEST_F(RegisteredExecutableExport, ExecutableStartedWithRegServerOnly) {
     EXPECT_TRUE(record.ownEnvironmentAndFolder);
     DWORD size = 0;
     memcpy(&size, record.startup, sizeof size);
-    EXPECT_EQ(size, 68u);
+    // The start-up record of a process of the library's own kind.
+    EXPECT_EQ(size, sizeof(void*) == 8 ? 104u : 68u);
     for (size_t i = sizeof size; i < sizeof record.startup; ++i)
         EXPECT_EQ(record.startup[i], 0) << "start-up record byte " << i;
     const std::vector<HANDLE> threadThenProcess = {record.thread, record.process};
@@ -469,7 +472,7 @@ bool BreakResourceDirectory(const std::string& path) {
     bool broken = false;
     if (ReadFile(file, image.data(), size, &done, nullptr) && done == size) {
         const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image.data());
-        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(image.data() + dos->e_lfanew);
+        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image.data() + dos->e_lfanew);
         const DWORD rva =
             nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE].VirtualAddress;
         const auto* section = IMAGE_FIRST_SECTION(nt);
