@@ -1,6 +1,7 @@
 # Building a macro server for the drafting host with the mingw-w64 toolchain
-# the library is built with (i686, or x86_64 for 64-bit hosts). Include this file and
-# call the two functions:
+# the library is built with (i686, or x86_64 for 64-bit hosts). Include this file
+# (from an installed quenzel: find_package(quenzel), then
+# include(${quenzel_MACRO_CMAKE})) and call the two functions:
 #
 #   quenzel_add_macro_server(<target>
 #       IDL <type library .idl>          compiled with widl, embedded as 1 TYPELIB

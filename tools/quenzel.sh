@@ -11,8 +11,9 @@
 #                                      display with the sample's commands on its
 #                                      toolbar (ARGUMENTS go to quenzel-host.exe)
 #   tools/quenzel.sh test              build everything, run every test
-#   tools/quenzel.sh install DIR       build, and install what a host takes into DIR
-#   tools/quenzel.sh package           build, and zip the same as
+#   tools/quenzel.sh install DIR       build what is installed, and install it into DIR:
+#                                      what a host takes, and the macro author's kit
+#   tools/quenzel.sh package           build the same, and zip it as
 #                                      build/package/quenzel-<version>-win32.zip
 #   tools/quenzel.sh bench [ARGUMENTS] build everything, run the benchmark (a table,
 #                                      and benchmark.json in the build folder)
@@ -147,13 +148,13 @@ install)
     [ "$#" -eq 1 ] || usage
     "$here/tools/setup.sh"
     configure
-    build_targets
+    build_targets quenzel_install_set
     exec cmake --install "$build" --prefix "$1"
     ;;
 package)
     "$here/tools/setup.sh"
     configure
-    build_targets
+    build_targets quenzel_install_set
     cd "$build"
     exec cpack -G ZIP
     ;;
@@ -170,7 +171,7 @@ package-x64)
     exec "$here/tools/x64-build.sh" package
     ;;
 -h | --help)
-    sed -n '2,25s/^# \{0,1\}//p' "$0"
+    sed -n '2,26s/^# \{0,1\}//p' "$0"
     ;;
 *)
     usage

@@ -4,7 +4,8 @@
 # doubles, tests, benchmark - and run under 64-bit Wine (/usr/lib/wine/wine64
 # in a win64 prefix inside the build folder):
 #   tools/x64-build.sh [--clang] [test]       build everything, run every test
-#   tools/x64-build.sh [--clang] package      build, and zip what a host takes as
+#   tools/x64-build.sh [--clang] package      build what is installed, and zip it (what a
+#                                             host takes, the macro author's kit) as
 #                                             build-x64/package/quenzel-<version>-win64.zip
 #   tools/x64-build.sh [--clang] bench [ARGS] build, run the benchmark (benchmark.json)
 # --clang builds with clang 14 for x86_64-w64-mingw32 instead, with every
@@ -27,13 +28,16 @@ job="${1:-test}"
 case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 case "$job" in
 test | package | bench) ;;
--h | --help) sed -n '2,13s/^# \{0,1\}//p' "$0"; exit 0 ;;
+-h | --help) sed -n '2,14s/^# \{0,1\}//p' "$0"; exit 0 ;;
 *) echo "usage: $0 [--clang] [test | package | bench [arguments]]" >&2; exit 2 ;;
 esac
 
 "$here/tools/setup.sh"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" $extra
-cmake --build "$build" ${QUENZEL_JOBS:+-j "$QUENZEL_JOBS"}
+# A package needs only what is installed, not the tests and the benchmark.
+targets=""
+[ "$job" != package ] || targets="--target quenzel_install_set"
+cmake --build "$build" ${QUENZEL_JOBS:+-j "$QUENZEL_JOBS"} $targets
 cd "$build"
 case "$job" in
 test)

@@ -1,7 +1,7 @@
 # Installs the build into PREFIX (emptied first) and checks that the tree holds
-# exactly what a host takes, with the DLL stripped and its debug information
-# beside it, and which hosts its version file accepts.
-#   cmake -DBUILD=<build folder> -DPREFIX=<folder> -DOBJDUMP=<objdump>
+# exactly what a host takes and the macro author's kit, with the DLL stripped
+# and its debug information beside it, and which hosts its version file accepts.
+#   cmake -DBUILD=<build folder> -DSOURCE=<source folder> -DPREFIX=<folder> -DOBJDUMP=<objdump>
 #         -DPOINTER_SIZE=<the library's, 4 or 8> -P CheckInstall.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
@@ -9,20 +9,21 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
 
 file(GLOB_RECURSE installed RELATIVE ${PREFIX} ${PREFIX}/*)
 list(SORT installed)
-set(expected
-    README.txt
-    bin/quenzel.dll
-    bin/quenzel.dll.debug
-    bin/quenzel.drx
-    include/quenzel.h
-    lib/cmake/quenzel/quenzelConfig.cmake
-    lib/cmake/quenzel/quenzelConfigVersion.cmake
-    lib/libquenzel.dll.a
-    lib/quenzel.lib)
+include(${CMAKE_CURRENT_LIST_DIR}/InstalledFiles.cmake)
+quenzel_installed_files(expected ${SOURCE})
 if(NOT installed STREQUAL expected)
     string(REPLACE ";" "\n  " installed "${installed}")
     message(FATAL_ERROR "the installed tree holds\n  ${installed}")
 endif()
+
+# A macro author's toolchain and Wine may lie elsewhere: the only system
+# paths of the installed QuenzelMacro.cmake are defaults of cache variables.
+file(STRINGS ${PREFIX}/lib/cmake/quenzel/QuenzelMacro.cmake paths REGEX "/usr/")
+foreach(line IN LISTS paths)
+    if(NOT line MATCHES "^ *set\\(QUENZEL_[A-Z_]+ /usr/[^ ]+ CACHE PATH")
+        message(FATAL_ERROR "QuenzelMacro.cmake names a system path outside a cache default: ${line}")
+    endif()
+endforeach()
 
 execute_process(COMMAND ${OBJDUMP} -h ${PREFIX}/bin/quenzel.dll
                 OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)

@@ -1,6 +1,6 @@
 # Makes the zip for hosts without CMake into OUTPUT and checks that it holds
 # the installed tree under one folder named after the version.
-#   cmake -DBUILD=<build folder> -DOUTPUT=<folder> -DVERSION=<x.y.z> -DSYSTEM=<win32|win64>
+#   cmake -DBUILD=<build folder> -DSOURCE=<source folder> -DOUTPUT=<folder> -DVERSION=<x.y.z> -DSYSTEM=<win32|win64>
 #         -P CheckPackage.cmake
 file(REMOVE_RECURSE ${OUTPUT})
 execute_process(COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP --config ${BUILD}/CPackConfig.cmake
@@ -17,16 +17,9 @@ string(REPLACE "\n" ";" listing "${listing}")
 list(FILTER listing EXCLUDE REGEX "/$")
 list(SORT listing)
 set(root quenzel-${VERSION}-${SYSTEM})
-set(expected
-    ${root}/README.txt
-    ${root}/bin/quenzel.dll
-    ${root}/bin/quenzel.dll.debug
-    ${root}/bin/quenzel.drx
-    ${root}/include/quenzel.h
-    ${root}/lib/cmake/quenzel/quenzelConfig.cmake
-    ${root}/lib/cmake/quenzel/quenzelConfigVersion.cmake
-    ${root}/lib/libquenzel.dll.a
-    ${root}/lib/quenzel.lib)
+include(${CMAKE_CURRENT_LIST_DIR}/InstalledFiles.cmake)
+quenzel_installed_files(expected ${SOURCE})
+list(TRANSFORM expected PREPEND ${root}/)
 if(NOT listing STREQUAL expected)
     string(REPLACE ";" "\n  " listing "${listing}")
     message(FATAL_ERROR "${zip} holds\n  ${listing}")
