@@ -34,24 +34,6 @@ namespace {
 using FunctionDescription = AttributesOf<ITypeInfo, FUNCDESC, &ITypeInfo::ReleaseFuncDesc>;
 using VariableDescription = AttributesOf<ITypeInfo, VARDESC, &ITypeInfo::ReleaseVarDesc>;
 
-// A directory search, closed when it goes.
-class FileSearch {
-public:
-    FileSearch(const std::string& pattern, WIN32_FIND_DATAA& found)
-        : m_handle(FindFirstFileA(pattern.c_str(), &found)) {}
-    ~FileSearch() {
-        if (m_handle != INVALID_HANDLE_VALUE)
-            FindClose(m_handle);
-    }
-    FileSearch(const FileSearch&) = delete;
-    FileSearch& operator=(const FileSearch&) = delete;
-    explicit operator bool() const { return m_handle != INVALID_HANDLE_VALUE; }
-    bool Next(WIN32_FIND_DATAA& found) { return FindNextFileA(m_handle, &found) != FALSE; }
-
-private:
-    HANDLE m_handle;
-};
-
 struct Finding {
     std::string className;
     std::string progId;
@@ -362,7 +344,7 @@ void Checker::CheckTypeLibraryNames(ITypeLib* library, bool embedded) {
     }
     const std::string folder = FolderOf(path);
     WIN32_FIND_DATAA found;
-    FileSearch search(folder + "*.tlb", found);
+    FileSearch search(FindFirstFileA((folder + "*.tlb").c_str(), &found));
     if (!search)
         return;
     do {
@@ -388,7 +370,7 @@ void Checker::CheckTypeLibraryNames(ITypeLib* library, bool embedded) {
                 looked + (embedded ? " (and reads the type library in the file first)" : ""),
             expected.empty() ? "give the server file an extension" : "name it " + looked,
             "typeLibraryName");
-    } while (search.Next(found));
+    } while (FindNextFileA(search.get(), &found));
 }
 
 // Where a bare resource-file name is looked for: the folder of quenzel.dll.
