@@ -97,6 +97,24 @@ private:
     VARIANT m_value;
 };
 
+// A directory search, closed when it goes (it fails as INVALID_HANDLE_VALUE,
+// which unique_any cannot take for its null).
+class FileSearch {
+public:
+    explicit FileSearch(HANDLE search) : m_search(search) {}
+    ~FileSearch() {
+        if (m_search != INVALID_HANDLE_VALUE)
+            FindClose(m_search);
+    }
+    FileSearch(const FileSearch&) = delete;
+    FileSearch& operator=(const FileSearch&) = delete;
+    explicit operator bool() const { return m_search != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return m_search; }
+
+private:
+    HANDLE m_search;
+};
+
 // A counted COM reference.
 template <class Interface>
 class ComPtr {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "CheckCommand.h"
 #include "CommandCatalog.h"
 #include "GUserText.h"
 #include "Handles.h"
@@ -106,6 +107,10 @@ const CommandHelp Commands[] = {
     {"dir", "dir APPLICATION",
      "GetMacroDirectory for an application CLSID or ProgID: the user's macro folder\n"
      "and the registry key it comes from."},
+    {"check", "check FILE|PROGID",
+     "Runs the library's rules on a macro server file (or the file registered for\n"
+     "a ProgID or CLSID) and lists, per class and command, each way it misses the\n"
+     "host's conventions, with the fix. Exit status 1 when anything is found."},
     {"exports", "exports",
      "The library's nine exports by name and ordinal, its default texts and the\n"
      "host application the engine names: what the program shows without a command."},
@@ -1548,6 +1553,8 @@ int main(int argc, char** argv) {
                     status = RunRegister(options, library, out);
                 else if (options.command == "dir")
                     status = RunDir(options, library, out);
+                else if (options.command == "check")
+                    status = RunCheck(options.operands, options.json, WindowsPath, out);
                 // After the output, and not for a usage error: the note is about
                 // what the call looked up.
                 if (status != ExitUsage && !options.noNotes)

@@ -8,11 +8,7 @@
 
 namespace quenzel {
 
-namespace {
-
-// The companion type library: the file name's own extension replaced by
-// ".tlb"; a dot in a folder name plays no part. False when there is none.
-bool CompanionName(const OLECHAR* fileName, GUserText& companion) {
+bool CompanionTypeLibraryName(const OLECHAR* fileName, GUserText& companion) {
     const OLECHAR* dot = nullptr;
     for (const OLECHAR* at = fileName; *at; ++at) {
         if (*at == L'\\' || *at == L'/')
@@ -26,6 +22,8 @@ bool CompanionName(const OLECHAR* fileName, GUserText& companion) {
     companion += L".tlb";
     return true;
 }
+
+namespace {
 
 // An executable server never gets the probe object.
 bool MayUseProbe(const OLECHAR* fileName) {
@@ -48,7 +46,7 @@ HRESULT InspectMacroServer(const OLECHAR* fileName, ProgIdList& progIds, int* pe
         if (MayUseProbe(fileName))
             probe = OpenProbeObject(fileName);
         GUserText companion;
-        if (!CompanionName(fileName, companion) ||
+        if (!CompanionTypeLibraryName(fileName, companion) ||
             FAILED(LoadTypeLibrary(companion.Text(), library)))
             return S_OK;
         // The companion only has to be there: the probe object's answers

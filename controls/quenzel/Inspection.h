@@ -3,10 +3,16 @@
 #pragma once
 
 #include "CommandCatalog.h"
+#include "GUserText.h"
 #include "ProbeInspection.h"
 #include "SelfRegistration.h"
 
 namespace quenzel {
+
+// The type library looked for beside a server file: the file name's own
+// extension replaced by ".tlb"; a dot in a folder name plays no part. False
+// when there is none.
+bool CompanionTypeLibraryName(const OLECHAR* fileName, GUserText& companion);
 
 // Classifies the classes of a server file into the lists. progIds is emptied
 // first; flags and classIds are only added to. *pending becomes 1 when the

@@ -6,6 +6,7 @@
 #include "CommandRecord.h"
 #include "FileIdentity.h"
 #include "HostEngine.h"
+#include "ImageNames.h"
 #include "MacroReference.h"
 #include "ModuleState.h"
 #include "Results.h"
@@ -438,8 +439,7 @@ HRESULT ReadMacroInformation(const char* reference, const CLSID* clsid, Outputs 
     result = ProgIdOf(command, command.progId);
     if (command.progId.Length() == 0)
         return result;
-    command.styledName = command.progId;
-    command.styledName.MultiCat(2, large ? L"L" : L"S", colourButtons ? L"C" : L"M");
+    command.styledName = StyledImageName(command.progId, large, colourButtons);
     command.plain = command.progId;
     command.styled = command.styledName;
 
@@ -458,6 +458,12 @@ HRESULT ReadMacroInformation(const char* reference, const CLSID* clsid, Outputs 
 }
 
 }  // namespace
+
+GUserText StyledImageName(const GUserText& progId, int large, int colour) {
+    GUserText name = progId;
+    name.MultiCat(2, large ? L"L" : L"S", colour ? L"C" : L"M");
+    return name;
+}
 
 }  // namespace quenzel
 

@@ -92,20 +92,6 @@ void ReadSelfRegistrationValue(VersionReading& reading) {
         VerQueryValueA(reading.information.get(), subBlock, &value, &valueLength) != FALSE;
 }
 
-// S_OK with declared true when the file's version resource, under its only
-// translation, holds an OLESelfRegister value. The system's version reader
-// faults on a resource directory that points outside the image: such a file's
-// version information cannot be read (E_FAIL).
-HRESULT DeclaresSelfRegistration(const char* path, bool& declared) {
-    VersionReading reading(path);
-    auto body = [&reading] { ReadSelfRegistrationValue(reading); };
-    declared = false;
-    if (!RunGuarded(body))
-        return E_FAIL;
-    declared = reading.declared;
-    return reading.result;
-}
-
 // Everything the guarded steps share lives here, outside their frames, since a
 // step that faults is left without its destructors running.
 struct LibraryRegistration {
@@ -184,6 +170,16 @@ HRESULT RegisterExecutable(const char* path, int* pending) {
 }
 
 }  // namespace
+
+HRESULT DeclaresSelfRegistration(const char* path, bool& declared) {
+    VersionReading reading(path);
+    auto body = [&reading] { ReadSelfRegistrationValue(reading); };
+    declared = false;
+    if (!RunGuarded(body))
+        return E_FAIL;
+    declared = reading.declared;
+    return reading.result;
+}
 
 HRESULT RegisterServerFile(const OLECHAR* fileName, int* registered, int* pending) {
     const GUserText name = WideText(fileName);

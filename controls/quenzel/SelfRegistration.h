@@ -15,6 +15,12 @@ enum class Registration { Allowed, NotAllowed };
 // declares self-registration and it was attempted, back to 0 for a library
 // without the entry; *pending 1 when the started process was still running
 // after the wait. Throws GMemoryException.
+// S_OK with declared true when the file's version resource, under its only
+// translation, holds an OLESelfRegister value. The system's version reader
+// faults on a resource directory that points outside the image: such a file's
+// version information cannot be read (E_FAIL).
+HRESULT DeclaresSelfRegistration(const char* path, bool& declared);
+
 HRESULT RegisterServerFile(const OLECHAR* fileName, int* registered, int* pending);
 
 }  // namespace quenzel

@@ -9,28 +9,28 @@
 #include "TypeLibrary.h"
 #include "quenzel_exports.h"
 
-#include <initializer_list>
-
 namespace quenzel {
 
-namespace {
-
-bool HasMember(ITypeInfo* info, const wchar_t* name) {
-    OLECHAR* names[1] = {const_cast<OLECHAR*>(name)};
-    MEMBERID id;
-    return SUCCEEDED(info->GetIDsOfNames(names, 1, &id));
-}
-
-bool HasAllMembers(ITypeInfo* info, std::initializer_list<const wchar_t*> names) {
-    bool all = true;
-    for (const wchar_t* name : names)
-        all = HasMember(info, name) && all;  // every test runs
-    return all;
-}
+const wchar_t* const CommandMembers[2] = {L"Command_Initialize", L"CommandInitialize"};
+const wchar_t* const AddInMembers[5] = {L"name", L"description", L"IsInstalled", L"Install",
+                                        L"UnInstall"};
+const wchar_t* const StartUpMembers[3] = {L"LoadDefaultToolbars", L"Install", L"UnInstall"};
+const FlagMember FlagMembers[10] = {
+    {L"IsStackable", QUENZEL_FLAG_IS_STACKABLE},
+    {L"Dialog", QUENZEL_FLAG_DIALOG},
+    {L"RibbonBar", QUENZEL_FLAG_RIBBON_BAR},
+    {L"PreferredHeight", QUENZEL_FLAG_PREFERRED_HEIGHT},
+    {L"PreferredWidth", QUENZEL_FLAG_PREFERRED_WIDTH},
+    {L"PreferredDockState", QUENZEL_FLAG_PREFERRED_DOCK_STATE},
+    {L"PreferredHeightLarge", QUENZEL_FLAG_PREFERRED_HEIGHT_LARGE},
+    {L"PreferredWidthLarge", QUENZEL_FLAG_PREFERRED_WIDTH_LARGE},
+    {L"PreferredHeightSmall", QUENZEL_FLAG_PREFERRED_HEIGHT_SMALL},
+    {L"PreferredWidthSmall", QUENZEL_FLAG_PREFERRED_WIDTH_SMALL},
+};
 
 // A control is a candidate even when hidden or not creatable; any other
 // hidden class is not.
-bool IsCandidate(const TYPEATTR& attr) {
+bool IsCandidateClass(const TYPEATTR& attr) {
     if (attr.typekind != TKIND_COCLASS)
         return false;
     const WORD flags = attr.wTypeFlags;
@@ -38,29 +38,34 @@ bool IsCandidate(const TYPEATTR& attr) {
            ((flags & TYPEFLAG_FCANCREATE) && !(flags & TYPEFLAG_FHIDDEN));
 }
 
+bool HasMember(ITypeInfo* info, const wchar_t* name) {
+    OLECHAR* names[1] = {const_cast<OLECHAR*>(name)};
+    MEMBERID id;
+    return SUCCEEDED(info->GetIDsOfNames(names, 1, &id));
+}
+
+namespace {
+
+template <size_t Count>
+bool HasAllMembers(ITypeInfo* info, const wchar_t* const (&names)[Count]) {
+    bool all = true;
+    for (const wchar_t* name : names)
+        all = HasMember(info, name) && all;  // every test runs
+    return all;
+}
+
+// Stackable, then the dialog, else the ribbon bar, then the sizes.
 DWORD CommandFlagsOf(ITypeInfo* info) {
     DWORD flags = 0;
-    if (HasMember(info, L"IsStackable"))
-        flags |= QUENZEL_FLAG_IS_STACKABLE;
-    if (HasMember(info, L"Dialog"))
-        flags |= QUENZEL_FLAG_DIALOG;
-    else if (HasMember(info, L"RibbonBar"))
-        flags |= QUENZEL_FLAG_RIBBON_BAR;
-    static const struct {
-        const wchar_t* name;
-        DWORD bit;
-    } sizes[] = {
-        {L"PreferredHeight", QUENZEL_FLAG_PREFERRED_HEIGHT},
-        {L"PreferredWidth", QUENZEL_FLAG_PREFERRED_WIDTH},
-        {L"PreferredDockState", QUENZEL_FLAG_PREFERRED_DOCK_STATE},
-        {L"PreferredHeightLarge", QUENZEL_FLAG_PREFERRED_HEIGHT_LARGE},
-        {L"PreferredWidthLarge", QUENZEL_FLAG_PREFERRED_WIDTH_LARGE},
-        {L"PreferredHeightSmall", QUENZEL_FLAG_PREFERRED_HEIGHT_SMALL},
-        {L"PreferredWidthSmall", QUENZEL_FLAG_PREFERRED_WIDTH_SMALL},
-    };
-    for (const auto& size : sizes)
-        if (HasMember(info, size.name))
-            flags |= size.bit;
+    if (HasMember(info, FlagMembers[0].name))
+        flags |= FlagMembers[0].bit;
+    if (HasMember(info, FlagMembers[1].name))
+        flags |= FlagMembers[1].bit;
+    else if (HasMember(info, FlagMembers[2].name))
+        flags |= FlagMembers[2].bit;
+    for (size_t i = 3; i < sizeof FlagMembers / sizeof FlagMembers[0]; ++i)
+        if (HasMember(info, FlagMembers[i].name))
+            flags |= FlagMembers[i].bit;
     return flags;
 }
 
@@ -122,7 +127,7 @@ HRESULT WalkTypeLibrary(ITypeLib* library, DWORD kindMask, WalkState& state,
         if (HRESULT hr = info->GetTypeAttr(typeAttr.put()); FAILED(hr))
             return Report(hr, TraceTypeAttr);
         const TYPEATTR& attr = *typeAttr.get();
-        if (!IsCandidate(attr))
+        if (!IsCandidateClass(attr))
             continue;
 
         progId.reset();
@@ -133,15 +138,14 @@ HRESULT WalkTypeLibrary(ITypeLib* library, DWORD kindMask, WalkState& state,
 
         const bool startUp =
             wantsStartUp &&
-            HasAllMembers(info.get(), {L"LoadDefaultToolbars", L"Install", L"UnInstall"});
+            HasAllMembers(info.get(), StartUpMembers);
         const bool addIn =
-            wantsAddIn && HasAllMembers(info.get(), {L"name", L"description", L"IsInstalled",
-                                                     L"Install", L"UnInstall"});
+            wantsAddIn && HasAllMembers(info.get(), AddInMembers);
         bool command = false;
         DWORD flags = 0;
         if (wantsCommand) {
-            const bool underscored = HasMember(info.get(), L"Command_Initialize");
-            command = HasMember(info.get(), L"CommandInitialize") || underscored;
+            const bool underscored = HasMember(info.get(), CommandMembers[0]);
+            command = HasMember(info.get(), CommandMembers[1]) || underscored;
             flags = CommandFlagsOf(info.get());
             if (attr.wTypeFlags & TYPEFLAG_FCONTROL)
                 flags |= QUENZEL_FLAG_CONTROL;

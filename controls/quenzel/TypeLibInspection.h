@@ -10,6 +10,29 @@
 
 namespace quenzel {
 
+// The member names the inspection asks a candidate class for, in the order
+// it asks. A command needs either of its two, an add-in and a start-up DLL
+// all of theirs.
+extern const wchar_t* const CommandMembers[2];
+extern const wchar_t* const AddInMembers[5];
+extern const wchar_t* const StartUpMembers[3];
+
+// A member that sets a bit of a command's flags: stackable, dialog, ribbon
+// bar (only without the dialog), then the sizes.
+struct FlagMember {
+    const wchar_t* name;
+    DWORD bit;
+};
+extern const FlagMember FlagMembers[10];
+
+// Whether a type is looked at at all: a coclass that is creatable and not
+// hidden, or a control.
+bool IsCandidateClass(const TYPEATTR& attr);
+
+// Whether a member of that name counts: the class's type information knows
+// it (through the interfaces it implements), as a method or a property.
+bool HasMember(ITypeInfo* info, const wchar_t* name);
+
 // fileName is the server file the library describes; its registration is
 // tried only when allowed, and *pending (0 on entry) becomes 1 when the
 // server's registration process was still running after the wait. Classes

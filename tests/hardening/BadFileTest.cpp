@@ -21,24 +21,6 @@ namespace {
 
 const std::string HostileFolder() { return ProgramFolder() + "fixtures\\hostile\\"; }
 
-// A directory search, closed when it goes (it fails as INVALID_HANDLE_VALUE,
-// which the owners of Handles.h cannot take for their null).
-class FileSearch {
-public:
-    explicit FileSearch(HANDLE search) : m_search(search) {}
-    ~FileSearch() {
-        if (m_search != INVALID_HANDLE_VALUE)
-            FindClose(m_search);
-    }
-    FileSearch(const FileSearch&) = delete;
-    FileSearch& operator=(const FileSearch&) = delete;
-    explicit operator bool() const { return m_search != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return m_search; }
-
-private:
-    HANDLE m_search;
-};
-
 std::vector<std::string> Files(const std::string& pattern) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA found;
