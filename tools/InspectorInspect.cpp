@@ -10,8 +10,8 @@
 
 #include "Handles.h"
 #include "Inspector.h"
-#include "ProbeInspection.h"
-#include "ServerGuard.h"
+#include "Inspection.h"
+#include "TypeLibrary.h"
 #include "udisp.h"
 
 using namespace quenzel;
@@ -21,44 +21,8 @@ namespace inspector {
 namespace {
 
 // --- type libraries, as the inspection sees them ------------------------------
-
-// Wine's loader breaks into the debugger on a damaged library; under the guard
-// that is a failure like any other. A name of MAX_PATH characters or more is
-// never handed to it.
-HRESULT LoadTypeLibGuarded(const std::wstring& name, ComPtr<ITypeLib>& library, bool& faulted) {
-    faulted = false;
-    if (name.size() >= MAX_PATH)
-        return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-    struct {
-        const wchar_t* name;
-        ITypeLib* library = nullptr;
-        HRESULT hr = TYPE_E_CANTLOADLIBRARY;
-    } load{name.c_str()};
-    auto body = [&load] { load.hr = LoadTypeLibEx(load.name, REGKIND_NONE, &load.library); };
-    if (!RunGuarded(body)) {
-        faulted = true;
-        return TYPE_E_CANTLOADLIBRARY;
-    }
-    *library.put() = load.library;
-    return load.hr;
-}
-
-std::wstring CompanionName(const std::wstring& file) {
-    size_t dot = std::wstring::npos;
-    for (size_t i = 0; i < file.size(); ++i) {
-        if (file[i] == L'\\' || file[i] == L'/')
-            dot = std::wstring::npos;
-        else if (file[i] == L'.')
-            dot = i;
-    }
-    return dot == std::wstring::npos ? L"" : file.substr(0, dot) + L".tlb";
-}
-
-bool IsExecutableName(const std::wstring& file) {
-    std::wstring upper = file;
-    CharUpperW(&upper[0]);
-    return upper.find(L".EXE") != std::wstring::npos && upper.find(L".EXE") > 0;
-}
+// Each step is the library's own: its loader, its companion name, its rule
+// for the probe object.
 
 struct SourceReport {
     std::string source;   // "typeLibrary", "typeLibraryBeside", "probeObject" or ""
@@ -68,21 +32,21 @@ struct SourceReport {
     ComPtr<ITypeLib> library;
 };
 
-SourceReport FindSource(const std::wstring& file) {
+SourceReport ReadSource(const std::wstring& file) {
     SourceReport report;
-    bool faulted = false;
     ComPtr<ITypeLib> own;
-    if (SUCCEEDED(LoadTypeLibGuarded(file, own, faulted))) {
+    if (SUCCEEDED(LoadTypeLibrary(file.c_str(), own))) {
         report.source = "typeLibrary";
         report.text = "type library in the file";
         report.typeLibrary = WideToAnsi(file.c_str());
         report.library = std::move(own);
         return report;
     }
-    const bool ownDamaged = faulted;
-    const std::wstring companion = CompanionName(file);
+    GUserText companionText;
+    const bool hasCompanion = CompanionName(file.c_str(), companionText);
+    const std::string companion = hasCompanion ? WideToAnsi(companionText.Text()) : "";
     bool probe = false;
-    if (!IsExecutableName(file)) {
+    if (MayUseProbe(file.c_str())) {
         ComPtr<IDispatch> object = OpenProbeObject(file.c_str());
         if (object) {
             probe = true;
@@ -90,31 +54,40 @@ SourceReport FindSource(const std::wstring& file) {
         }
     }
     ComPtr<ITypeLib> beside;
-    if (companion.empty() || FAILED(LoadTypeLibGuarded(companion, beside, faulted))) {
-        if (ownDamaged)
-            report.reason = "the file's type library cannot be loaded (damaged or cut short)";
-        else if (companion.empty())
+    if (!hasCompanion || FAILED(LoadTypeLibrary(companionText.Text(), beside))) {
+        // The loader tells a damaged library from a missing one no more than
+        // the inspection does; a companion that is there names the difference.
+        if (!hasCompanion)
             report.reason = "no type library in the file, and its name has no extension to "
                             "find one beside it";
-        else if (faulted)
-            report.reason = "no type library in the file; " + WideToAnsi(companion.c_str()) +
+        else if (FileExists(companion))
+            report.reason = "no type library in the file; " + companion +
                             " beside it cannot be loaded (damaged or cut short)";
         else
-            report.reason = "no type library: none in the file, none beside it as " +
-                            WideToAnsi(companion.c_str());
+            report.reason = "no type library: none in the file, none beside it as " + companion;
         return report;
     }
     if (probe) {
         report.source = "probeObject";
-        report.text = "probe object GetTypes.RARIRezaz (" + WideToAnsi(companion.c_str()) +
+        report.text = "probe object GetTypes.RARIRezaz (" + companion +
                       " is beside the file, not read)";
         return report;
     }
     report.source = "typeLibraryBeside";
     report.text = "type library beside the file";
-    report.typeLibrary = WideToAnsi(companion.c_str());
+    report.typeLibrary = companion;
     report.library = std::move(beside);
     return report;
+}
+
+SourceReport FindSource(const std::wstring& file) {
+    try {
+        return ReadSource(file);
+    } catch (const GMemoryException&) {
+        SourceReport report;
+        report.reason = "out of memory while looking for the type library";
+        return report;
+    }
 }
 
 // Why a library that loads yields nothing.

@@ -8,10 +8,6 @@
 
 namespace quenzel {
 
-namespace {
-
-// The companion type library: the file name's own extension replaced by
-// ".tlb"; a dot in a folder name plays no part. False when there is none.
 bool CompanionName(const OLECHAR* fileName, GUserText& companion) {
     const OLECHAR* dot = nullptr;
     for (const OLECHAR* at = fileName; *at; ++at) {
@@ -27,14 +23,11 @@ bool CompanionName(const OLECHAR* fileName, GUserText& companion) {
     return true;
 }
 
-// An executable server never gets the probe object.
 bool MayUseProbe(const OLECHAR* fileName) {
     GUserText upper = WideText(fileName);
     upper.ToUpper(-1);
     return upper.Find(L".EXE", 0) <= 0;
 }
-
-}  // namespace
 
 HRESULT InspectMacroServer(const OLECHAR* fileName, ProgIdList& progIds, int* pending,
                            FlagList& flags, ClassList& classIds, Registration registration,

@@ -3,10 +3,19 @@
 #pragma once
 
 #include "CommandCatalog.h"
+#include "GUserText.h"
 #include "ProbeInspection.h"
 #include "SelfRegistration.h"
 
 namespace quenzel {
+
+// The companion type library: the file name's own extension replaced by
+// ".tlb"; a dot in a folder name plays no part. False when there is none.
+// May throw GMemoryException.
+bool CompanionName(const OLECHAR* fileName, GUserText& companion);
+
+// An executable server never gets the probe object. May throw GMemoryException.
+bool MayUseProbe(const OLECHAR* fileName);
 
 // Classifies the classes of a server file into the lists. progIds is emptied
 // first; flags and classIds are only added to. *pending becomes 1 when the
