@@ -114,8 +114,11 @@ HRESULT Inspect(const std::wstring& file, DWORD kinds, bool allowRegister, int& 
                 std::vector<CatalogEntry>& entries);
 std::string KindsText(DWORD kinds);
 
-// The target of a reference, as the library cuts it.
-std::string ReferenceTarget(const std::string& reference);
+// The target of a reference as the library cuts it: for the information
+// exports, and for GetRunMacro, which cuts it its own way ("" when the
+// memory runs out).
+std::string InformationTarget(const std::string& reference);
+std::string RunTarget(const std::string& reference);
 // True when the target names something: a class by ProgID or CLSID text, or
 // an existing file.
 bool NamesSomething(const Library& library, const std::string& target);

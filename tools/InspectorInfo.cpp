@@ -281,7 +281,7 @@ void PrintInformation(const std::string& reference, const Engine& engine,
 // with what to do about it.
 int FinishInformation(const Options& options, const Library& library, Json& out,
                       const std::string& reference, HRESULT hr) {
-    const std::string target = ReferenceTarget(reference);
+    const std::string target = InformationTarget(reference);
     if (SUCCEEDED(hr) && !target.empty() && !NamesSomething(library, target))
         return Fail(options, out, S_OK,
                     target + " is no registered ProgID, no {CLSID} and no file",

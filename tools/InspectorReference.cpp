@@ -11,6 +11,7 @@
 #include "GUserText.h"
 #include "Inspection.h"
 #include "Inspector.h"
+#include "MacroReference.h"
 
 using namespace quenzel;
 
@@ -48,19 +49,20 @@ std::string KindsText(DWORD kinds) {
     return Join(names, ",");
 }
 
-// The target of a reference, as the library cuts it: the quoted text, or
-// the text before the first quote, trimmed.
-std::string ReferenceTarget(const std::string& reference) {
-    std::string text = reference;
-    const size_t first = text.find_first_not_of(" \t");
-    text = first == std::string::npos ? "" : text.substr(first);
-    if (!text.empty() && text[0] == '"') {
-        const size_t close = text.find('"', 1);
-        return text.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+std::string InformationTarget(const std::string& reference) {
+    try {
+        return static_cast<const char*>(quenzel::ReferenceTarget(reference.c_str()));
+    } catch (const GMemoryException&) {
+        return "";
     }
-    text = text.substr(0, text.find('"'));
-    const size_t last = text.find_last_not_of(" \t");
-    return last == std::string::npos ? "" : text.substr(0, last + 1);
+}
+
+std::string RunTarget(const std::string& reference) {
+    try {
+        return static_cast<const char*>(ParseMacroReference(reference.c_str()).target);
+    } catch (const GMemoryException&) {
+        return "";
+    }
 }
 
 // True when the target names something: a class by ProgID or CLSID text, or

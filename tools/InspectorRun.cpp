@@ -70,7 +70,7 @@ int RunRun(const Options& options, const Library& library, const Engine& engine,
     }
     if (cancelled)
         return Finish(options, out, nullptr, ExitCancelled);
-    const std::string target = reference ? ReferenceTarget(reference) : "";
+    const std::string target = reference ? RunTarget(reference) : "";
     if (!target.empty() && IsEqualGUID(clsid, GUID_NULL) && !NamesSomething(library, target))
         return Fail(options, out, S_OK, target + " is no registered ProgID, no {CLSID} and no file",
                     "GetRunMacro hands such a reference back as a plain program");
