@@ -84,13 +84,12 @@ int GuardDialogs(const Options& options, Json& out, const std::string& reference
     const std::wstring file = AnsiToWide(WindowsPath(reference));
     if (file.size() >= MAX_PATH)
         return -1;
+    // The look ahead never registers: only the call the user asked for may.
     int pending = 0;
     std::vector<CatalogEntry> entries;
-    const HRESULT hr = Inspect(file, kinds, true, pending, entries);
+    const HRESULT hr = Inspect(file, kinds, false, pending, entries);
     std::string what;
-    if (pending)
-        what = "the library would warn that the server is still registering itself";
-    else if (FAILED(hr))
+    if (FAILED(hr))
         what = "the file's inspection fails, so the library would show a warning box";
     else if (entries.size() > 1) {
         std::vector<std::string> names;
@@ -98,6 +97,9 @@ int GuardDialogs(const Options& options, Json& out, const std::string& reference
             names.push_back(entry.progId);
         what = "the file holds " + std::to_string(entries.size()) + " commands (" +
                Join(names, ", ") + "), so the library would open its list dialog";
+    } else if (entries.size() == 1 && entries[0].progId.empty()) {
+        what = "the file's command is not registered, so the library would run the server's "
+               "self-registration first and warn when it fails or is still running";
     }
     if (what.empty())
         return -1;
