@@ -2,12 +2,11 @@
 // nothing was registered when that is so.
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Inspector.h"
-#include "ServerGuard.h"
+#include "SelfRegistration.h"
 
 using namespace quenzel;
 
@@ -17,40 +16,18 @@ namespace {
 
 // Why RegisteredExecutable did nothing, read as the library reads the file.
 std::string WhyNotRegistered(const std::string& path) {
-    const size_t dot = path.find_last_of('.');
-    const size_t slash = path.find_last_of("\\/");
-    const std::string extension =
-        dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot);
-    if (lstrcmpiA(extension.c_str(), ".dll") && lstrcmpiA(extension.c_str(), ".exe") &&
-        lstrcmpiA(extension.c_str(), ".ocx"))
+    if (!IsSelfRegisteringName(path.c_str()))
         return "only .dll, .exe and .ocx files are registered";
-    struct {
-        const char* path;
-        DWORD size = 0;
-    } query{path.c_str()};
-    auto body = [&query] {
-        DWORD handle = 0;
-        query.size = GetFileVersionInfoSizeA(query.path, &handle);
-    };
-    if (!RunGuarded(body))
-        return "its version resource is damaged: reading it faulted, which counts as no version "
-               "information";
-    if (query.size == 0)
-        return "it has no version resource, so it does not announce \"OLESelfRegister\"";
-    std::vector<BYTE> data(query.size);
-    if (!GetFileVersionInfoA(path.c_str(), 0, query.size, data.data()))
+    SelfRegistrationAnnouncement announcement;
+    if (FAILED(ReadSelfRegistrationAnnouncement(path.c_str(), announcement)))
         return "its version resource cannot be read";
-    void* value = nullptr;
-    UINT length = 0;
-    if (!VerQueryValueA(data.data(), "\\VarFileInfo\\Translation", &value, &length) || length != 4)
+    if (!announcement.hasVersionResource)
+        return "it has no version resource, so it does not announce \"OLESelfRegister\"";
+    if (announcement.translations != 1)
         return "its version resource must have exactly one translation pair (it has " +
-               std::to_string(length / 4) + ")";
-    const DWORD pair = *static_cast<DWORD*>(value);
-    char block[64];
-    snprintf(block, sizeof block, "\\StringFileInfo\\%04hX%04hX\\OLESelfRegister",
-             static_cast<unsigned short>(pair & 0xFFFF), static_cast<unsigned short>(pair >> 16));
-    if (!VerQueryValueA(data.data(), block, &value, &length))
-        return std::string("its version resource has no ") + block + " value";
+               std::to_string(announcement.translations) + ")";
+    if (!announcement.announced)
+        return std::string("its version resource has no ") + announcement.valueName + " value";
     return "it announces \"OLESelfRegister\" but has no DllRegisterServer entry";
 }
 

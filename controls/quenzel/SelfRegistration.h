@@ -11,6 +11,22 @@ namespace quenzel {
 // inspects, for a class that has no ProgID yet.
 enum class Registration { Allowed, NotAllowed };
 
+// What a server file's version resource says about its self-registration.
+struct SelfRegistrationAnnouncement {
+    bool hasVersionResource = false;
+    UINT translations = 0;    // the pairs under \VarFileInfo\Translation
+    char valueName[64] = {};  // the value looked for, with exactly one pair
+    bool announced = false;   // the value is there
+};
+
+// True for the names the registration considers: .dll, .ocx and .exe.
+bool IsSelfRegisteringName(const char* path);
+
+// S_OK with what the version resource of the file at path announces; E_FAIL
+// when it cannot be read, E_OUTOFMEMORY.
+HRESULT ReadSelfRegistrationAnnouncement(const char* path,
+                                         SelfRegistrationAnnouncement& announcement);
+
 // *registered and *pending start at 0. *registered becomes 1 when the file
 // declares self-registration and it was attempted, back to 0 for a library
 // without the entry; *pending 1 when the started process was still running
