@@ -6,11 +6,13 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Handles.h"
 #include "InfoOutput.h"
+#include "ModuleState.h"
 #include "QuenzelExports.def.h"
 #include "quenzel.h"
 
@@ -57,6 +59,10 @@ bool FileExists(const std::string& path);
 
 struct Library {
     ModuleHandle module;
+    // The core linked in statically answers what only it knows (the whole
+    // catalog of a file, the reasons); its module state is the loaded DLL's,
+    // let go before the DLL is.
+    std::unique_ptr<quenzel::ModuleStateOfLoadedLibrary> core;
     std::string path;
     // The exports, named as the DLL names them.
 #define QUENZEL_INFO_POINTER(name, ordinal, type) type name = nullptr;

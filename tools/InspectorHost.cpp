@@ -79,6 +79,11 @@ bool LoadQuenzel(Library& library, std::string& error) {
         return false;
     }
     HMODULE m = library.module.get();
+    library.core = std::make_unique<quenzel::ModuleStateOfLoadedLibrary>(m);
+    if (!library.core->Attached()) {
+        error = "cannot attach quenzel.drx beside " + library.path + " for the inspection";
+        return false;
+    }
 #define QUENZEL_INFO_BIND(name, ordinal, type) Bind(m, #name, library.name);
     QUENZEL_EXPORT_LIST(QUENZEL_INFO_BIND)
 #undef QUENZEL_INFO_BIND
