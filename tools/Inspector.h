@@ -54,6 +54,11 @@ std::string ProgramFolder();
 // A Unix path (under Wine) becomes its DOS form; anything else its full path.
 std::string WindowsPath(const std::string& text);
 bool FileExists(const std::string& path);
+// What the system makes of a path meant as a server file: "" for a Windows
+// module, else "no such file", "a folder" or "not a Windows module".
+std::string WhatFileIs(const std::string& path);
+// The system's error for what WhatFileIs said.
+HRESULT WhatFileIsResult(const std::string& what);
 
 // --- the library and the engine ----------------------------------------------
 

@@ -47,6 +47,24 @@ bool FileExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::string WhatFileIs(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return "no such file";
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return "a folder";
+    const ModuleHandle module(LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    return module ? "" : "not a Windows module";
+}
+
+HRESULT WhatFileIsResult(const std::string& what) {
+    if (what == "a folder")
+        return HRESULT_FROM_WIN32(ERROR_DIRECTORY);
+    if (what == "not a Windows module")
+        return HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT);
+    return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+}
+
 // --- the library and the engine ----------------------------------------------
 
 const char* const ExportNames[] = {

@@ -251,11 +251,13 @@ void AddInformation(Json& out, const Information& information) {
 }
 
 void PrintInformation(const std::string& reference, const Engine& engine,
-                      const Information& information) {
+                      const Information& information, const std::string& why) {
     const DWORD sources = information.sources;
     Line("reference", reference);
     PrintApplication(engine);
-    Line("result", DescribeResult(information.hr));
+    Line("result", DescribeResult(information.hr) +
+                       (SUCCEEDED(information.hr) && !why.empty() ? ", but the reference names nothing"
+                                                                  : ""));
     const bool statusOwn = sources & (QUENZEL_SOURCE_STATUS_FROM_RESOURCE |
                                       QUENZEL_SOURCE_STATUS_FROM_SERVER |
                                       QUENZEL_SOURCE_STATUS_FROM_TYPE_LIBRARY);
@@ -277,14 +279,27 @@ void PrintInformation(const std::string& reference, const Engine& engine,
         Line(i == 0 ? "image" : "", information.imageLines[i]);
 }
 
+// Why the target of a reference names nothing ("" when it names a class or a
+// Windows module): a path is what the system makes of it.
+std::string WhyNamesNothing(const Library& library, const std::string& reference) {
+    const std::string target = InformationTarget(reference);
+    if (target.empty())
+        return "";
+    const bool path = target.find_first_of("\\/") != std::string::npos ||
+                      GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (path && WhatFileIs(target) != "no such file")
+        return WhatFileIs(target).empty() ? "" : target + " is " + WhatFileIs(target);
+    if (NamesSomething(library, target))
+        return "";
+    return path ? target + ": no such file"
+                : target + " is no registered ProgID, no {CLSID} and no file";
+}
+
 // The exit status: a reference that names nothing, or a failed call, fails
 // with what to do about it.
-int FinishInformation(const Options& options, const Library& library, Json& out,
-                      const std::string& reference, HRESULT hr) {
-    const std::string target = InformationTarget(reference);
-    if (SUCCEEDED(hr) && !target.empty() && !NamesSomething(library, target))
-        return Fail(options, out, S_OK,
-                    target + " is no registered ProgID, no {CLSID} and no file",
+int FinishInformation(const Options& options, Json& out, const std::string& why, HRESULT hr) {
+    if (SUCCEEDED(hr) && !why.empty())
+        return Fail(options, out, S_OK, why,
                     "the library answers such a reference with S_OK and the default texts");
     if (FAILED(hr)) {
         std::string hint;
@@ -315,9 +330,10 @@ int RunInfo(const Options& options, const Library& library, const Engine& engine
         return status;
     const Information information = ReadInformation(library, engine, reference, choice, folder);
     AddInformation(out, information);
+    const std::string why = WhyNamesNothing(library, reference);
     if (!options.json)
-        PrintInformation(reference, engine, information);
-    return FinishInformation(options, library, out, reference, information.hr);
+        PrintInformation(reference, engine, information, why);
+    return FinishInformation(options, out, why, information.hr);
 }
 
 }  // namespace inspector

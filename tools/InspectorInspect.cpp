@@ -141,6 +141,7 @@ struct Inspection {
     std::vector<CatalogEntry> entries;
     SourceReport source;
     std::string reason;  // why no class is listed, when that is known
+    bool notModule = false;
 };
 
 // The server file the operand names: the file itself, or the server
@@ -175,6 +176,8 @@ int FindServerFile(const Options& options, const Library& library, Json& out,
 int CheckServerFile(const Options& options, Json& out, const Inspection& inspection) {
     const std::string& operand = options.operands[0];
     const std::string& path = inspection.path;
+    if (WhatFileIs(path) == "a folder")
+        return Fail(options, out, WhatFileIsResult("a folder"), path + " is a folder");
     if (!FileExists(path)) {
         std::string what = "no such file " + path;
         if (!inspection.className.empty())
@@ -218,6 +221,13 @@ void InspectServerFile(const Options& options, Inspection& inspection) {
         reason = EmptyReason(inspection.source.library.get(), options.kinds);
     if (entries.empty() && ok && reason.empty() && inspection.source.source == "probeObject")
         reason = "the probe object named no class of the kinds asked for";
+    // Neither a module nor a type library: the library finds nothing in it
+    // and says S_OK, the system's loader says what it is.
+    if (entries.empty() && ok && inspection.source.source.empty() &&
+        WhatFileIs(inspection.path) == "not a Windows module") {
+        inspection.notModule = true;
+        reason = "the file is not a Windows module, nor a type library";
+    }
 }
 
 void AddInspection(Json& out, const Inspection& inspection) {
@@ -265,8 +275,10 @@ void PrintInspection(const Options& options, const Inspection& inspection) {
              static_cast<unsigned long>(options.kinds),
              options.noRegister ? ", no self-registration" : "");
     Line("kinds", mask);
-    Line("result",
-         DescribeResult(inspection.hr) + (inspection.pending ? ", registration still running" : ""));
+    Line("result", DescribeResult(inspection.hr) +
+                       (inspection.pending     ? ", registration still running"
+                        : inspection.notModule ? ", but the file is not a Windows module"
+                                               : ""));
     Line("classes", std::to_string(inspection.entries.size()));
     if (!inspection.entries.empty())
         PrintClassTable(inspection.entries);
@@ -281,6 +293,9 @@ int FinishInspection(const Options& options, Json& out, const Inspection& inspec
     if (inspection.pending)
         return Fail(options, out, hr, "the server's registration process was still running after 10 s",
                     "the entries found before it are listed; run inspect again when it has finished");
+    if (inspection.notModule)
+        return Fail(options, out, HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT),
+                    inspection.path + " is not a Windows module");
     if (FAILED(hr)) {
         std::string hint;
         if (hr == REGDB_E_CLASSNOTREG)

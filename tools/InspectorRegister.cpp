@@ -38,12 +38,16 @@ int RunRegister(const Options& options, const Library& library, Json& out) {
         return UsageError("register needs one FILE");
     const std::string path = WindowsPath(options.operands[0]);
     out.Text("file", path);
-    if (!FileExists(path))
-        return Fail(options, out, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "no such file " + path);
+    const std::string what = WhatFileIs(path);
+    if (what == "no such file" || what == "a folder")
+        return Fail(options, out, WhatFileIsResult(what),
+                    what == "a folder" ? path + " is a folder" : "no such file " + path);
     int registered = 0, pending = 0;
     const std::wstring file = AnsiToWide(path);
     const HRESULT hr = library.RegisteredExecutable(file.c_str(), &registered, &pending);
-    const std::string why = SUCCEEDED(hr) && !registered ? WhyNotRegistered(path) : "";
+    const std::string why = !SUCCEEDED(hr) || registered ? ""
+                            : what.empty()           ? WhyNotRegistered(path)
+                                                     : "it is " + what;
     out.Result("result", hr).Bool("registered", registered != 0).Bool("pending", pending != 0);
     if (why.empty())
         out.Null("reason");
@@ -51,7 +55,8 @@ int RunRegister(const Options& options, const Library& library, Json& out) {
         out.Text("reason", why);
     if (!options.json) {
         Line("file", path);
-        Line("result", DescribeResult(hr));
+        Line("result", DescribeResult(hr) +
+                           (SUCCEEDED(hr) && !registered ? ", but nothing was registered" : ""));
         Line("registered", registered ? (pending ? "started, still running after 10 s (pending)" : "yes")
                                       : "no");
         if (!why.empty())

@@ -76,6 +76,14 @@ int RunResolve(const Options& options, const Library& library, const Engine& eng
                                                  : "- " + DescribeResult(serverHr));
         Line("ProgID", progId.empty() ? "-" : progId + " (of " + braced + ")");
     }
+    // A file that is there but no server: the system says what it is.
+    const bool exists = GetFileAttributesA(text.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const std::string what = exists ? WhatFileIs(text) : "";
+    if (!options.json && !what.empty())
+        Line("file", "there, but " + what);
+    if (FAILED(serverHr) && FAILED(progIdHr) && FAILED(fileHr) && !what.empty())
+        return Fail(options, out, WhatFileIsResult(what),
+                    text + " is " + what + ", so no server is registered for it");
     if (FAILED(serverHr) && FAILED(progIdHr) && FAILED(fileHr))
         return Fail(options, out, serverHr, "nothing is registered for " + text,
                     "a ProgID needs HKCR\\<ProgID>\\CLSID, a class HKCR\\CLSID\\{...}\\InprocServer32 "
