@@ -102,27 +102,30 @@ std::string ColourText(LONG colour) {
     return text;
 }
 
-// The button styles --buttons asks for (else the one control.dll answers
-// now), and the folder of the control.dll stand-in that answers them.
+// The button styles --buttons asks for (else all four, or the one
+// control.dll answers now when the stand-in is not there), and the folder of
+// the control.dll stand-in that answers them.
 struct StyleChoice {
     std::vector<const ButtonStyle*> styles;
     std::string variants = ProgramFolder() + "control-variants\\both";
-    bool chosen = false;  // by --buttons
+    bool chosen = false;  // answered by the stand-in
 };
 
 // Returns -1 to go on, else the exit status.
 int ChooseStyles(const Options& options, Json& out, StyleChoice& choice) {
-    choice.chosen = !options.buttons.empty();
-    if (!choice.chosen) {
+    const bool standIn = FileExists(choice.variants + "\\control.dll");
+    if (options.buttons.empty() && !standIn) {
         choice.styles.push_back(&CurrentStyle());
         return -1;
     }
+    choice.chosen = true;
+    const std::string asked = options.buttons.empty() ? "all" : options.buttons;
     for (const auto& style : Styles)
-        if (options.buttons == "all" || options.buttons == style.name)
+        if (asked == "all" || asked == style.name)
             choice.styles.push_back(&style);
     if (choice.styles.empty())
         return UsageError("--buttons needs SM, SC, LM, LC or all");
-    if (!FileExists(choice.variants + "\\control.dll"))
+    if (!standIn)
         return Fail(options, out, HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND),
                     "--buttons needs " + choice.variants + "\\control.dll",
                     "the project's control.dll stand-in: tools/quenzel.sh run builds it");

@@ -50,11 +50,12 @@ const CommandHelp Commands[] = {
     {"info", "info REFERENCE [--save-images DIR] [--buttons SM|SC|LM|LC|all] [--dialogs]",
      "Shows what GetMoreMacroInformation returns for a ProgID, {CLSID} or server\n"
      "file: status text, tooltip, help context and file, resource file, colour,\n"
-     "the source flags and the button image's size.\n"
+     "the source flags and the size of each button image.\n"
      "--save-images DIR  writes each image as DIR\\<reference>-<style>.bmp\n"
      "--buttons    the button style to ask for: S/L small or large, M/C monochrome\n"
      "             or colour, or all four (needs bin\\control-variants\\both, the\n"
-     "             project's control.dll stand-in). Default: what control.dll says."},
+     "             project's control.dll stand-in). Default: all four, or what\n"
+     "             control.dll says when the stand-in is not there."},
     {"resolve", "resolve TEXT [--dialogs]",
      "ProgID, CLSID and server file of a ProgID, {CLSID} or file name through\n"
      "QuenzelCLSIDFromProgID, QuenzelCLSIDFromFileName and GetFileNameGivenProgID,\n"
