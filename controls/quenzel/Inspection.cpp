@@ -23,16 +23,12 @@ bool CompanionTypeLibraryName(const OLECHAR* fileName, GUserText& companion) {
     return true;
 }
 
-namespace {
-
 // An executable server never gets the probe object.
 bool MayUseProbe(const OLECHAR* fileName) {
     GUserText upper = WideText(fileName);
     upper.ToUpper(-1);
     return upper.Find(L".EXE", 0) <= 0;
 }
-
-}  // namespace
 
 HRESULT InspectMacroServer(const OLECHAR* fileName, ProgIdList& progIds, int* pending,
                            FlagList& flags, ClassList& classIds, Registration registration,

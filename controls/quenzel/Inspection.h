@@ -14,6 +14,9 @@ namespace quenzel {
 // when there is none.
 bool CompanionTypeLibraryName(const OLECHAR* fileName, GUserText& companion);
 
+// An executable server never gets the probe object. May throw GMemoryException.
+bool MayUseProbe(const OLECHAR* fileName);
+
 // Classifies the classes of a server file into the lists. progIds is emptied
 // first; flags and classIds are only added to. *pending becomes 1 when the
 // server's registration process was still running after the wait.

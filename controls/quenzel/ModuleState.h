@@ -25,6 +25,23 @@ HMODULE AttachServerResourceFile(const char* name);
 bool AttachModuleState(HINSTANCE instance);
 void DetachModuleState();
 
+// The state of this code linked statically into a program that loads
+// quenzel.dll as well, made that of the loaded library: its module, and
+// quenzel.drx attached from beside it as the library's entry point attaches
+// it, so that both copies read the same resources. Released when the owner
+// goes, before the library is let go.
+class ModuleStateOfLoadedLibrary {
+public:
+    explicit ModuleStateOfLoadedLibrary(HMODULE library) : m_attached(AttachModuleState(library)) {}
+    ~ModuleStateOfLoadedLibrary() { DetachModuleState(); }
+    ModuleStateOfLoadedLibrary(const ModuleStateOfLoadedLibrary&) = delete;
+    ModuleStateOfLoadedLibrary& operator=(const ModuleStateOfLoadedLibrary&) = delete;
+    bool Attached() const { return m_attached; }
+
+private:
+    bool m_attached;
+};
+
 // A text of quenzel.drx, held for the life of the process. A load that fails
 // leaves it empty, so the next use tries again. Declare instances as function
 // statics: each owner has its own.

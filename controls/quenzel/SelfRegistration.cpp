@@ -53,7 +53,7 @@ struct VersionReading {
     const char* path;
     HeapBlock information;
     HRESULT result = E_FAIL;
-    bool declared = false;
+    SelfRegistrationAnnouncement announcement;
 };
 
 void ReadSelfRegistrationValue(VersionReading& reading) {
@@ -63,6 +63,7 @@ void ReadSelfRegistrationValue(VersionReading& reading) {
         reading.result = S_OK;
         return;
     }
+    reading.announcement.hasVersionResource = true;
     *reading.information.put() = HeapAlloc(GetProcessHeap(), 0, size);
     if (!reading.information) {
         reading.result = E_OUTOFMEMORY;
@@ -77,20 +78,43 @@ void ReadSelfRegistrationValue(VersionReading& reading) {
     void* translation = nullptr;
     UINT length = 0;
     if (!VerQueryValueA(reading.information.get(), "\\VarFileInfo\\Translation", &translation,
-                        &length) ||
-        length != sizeof(DWORD))
+                        &length))
+        return;
+    reading.announcement.translations = length / sizeof(DWORD);
+    if (length != sizeof(DWORD))
         return;
     DWORD pair = 0;
     memcpy(&pair, translation, sizeof pair);
 
-    char subBlock[64];
-    snprintf(subBlock, sizeof subBlock, "\\StringFileInfo\\%04hX%04hX\\OLESelfRegister",
-             LOWORD(pair), HIWORD(pair));
+    char* subBlock = reading.announcement.valueName;
+    snprintf(subBlock, sizeof reading.announcement.valueName,
+             "\\StringFileInfo\\%04hX%04hX\\OLESelfRegister", LOWORD(pair), HIWORD(pair));
     void* value = nullptr;
     UINT valueLength = 0;
-    reading.declared =
+    reading.announcement.announced =
         VerQueryValueA(reading.information.get(), subBlock, &value, &valueLength) != FALSE;
 }
+
+}  // namespace
+
+// The system's version reader faults on a resource directory that points
+// outside the image: such a file's version information cannot be read.
+HRESULT ReadSelfRegistrationAnnouncement(const char* path,
+                                         SelfRegistrationAnnouncement& announcement) {
+    VersionReading reading(path);
+    auto body = [&reading] { ReadSelfRegistrationValue(reading); };
+    announcement = SelfRegistrationAnnouncement();
+    if (!RunGuarded(body))
+        return E_FAIL;
+    announcement = reading.announcement;
+    return reading.result;
+}
+
+bool IsSelfRegisteringName(const char* path) {
+    return KindOf(path) != ServerKind::None;
+}
+
+namespace {
 
 // Everything the guarded steps share lives here, outside their frames, since a
 // step that faults is left without its destructors running.
@@ -172,13 +196,10 @@ HRESULT RegisterExecutable(const char* path, int* pending) {
 }  // namespace
 
 HRESULT DeclaresSelfRegistration(const char* path, bool& declared) {
-    VersionReading reading(path);
-    auto body = [&reading] { ReadSelfRegistrationValue(reading); };
-    declared = false;
-    if (!RunGuarded(body))
-        return E_FAIL;
-    declared = reading.declared;
-    return reading.result;
+    SelfRegistrationAnnouncement announcement;
+    const HRESULT read = ReadSelfRegistrationAnnouncement(path, announcement);
+    declared = announcement.announced;
+    return read;
 }
 
 HRESULT RegisterServerFile(const OLECHAR* fileName, int* registered, int* pending) {
@@ -187,9 +208,9 @@ HRESULT RegisterServerFile(const OLECHAR* fileName, int* registered, int* pendin
     const ServerKind kind = KindOf(path);
     if (kind == ServerKind::None)
         return S_OK;
-    bool declared = false;
-    const HRESULT read = DeclaresSelfRegistration(path, declared);
-    if (read != S_OK || !declared)
+    SelfRegistrationAnnouncement announcement;
+    const HRESULT read = ReadSelfRegistrationAnnouncement(path, announcement);
+    if (read != S_OK || !announcement.announced)
         return read;
     *registered = 1;
     return kind == ServerKind::Library ? RegisterLibrary(path, registered)

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "Handles.h"
 #include "ModuleState.h"
 #include "Results.h"
 #include "quenzel.h"
+
+#include <cstring>
+#include <string>
 
 using namespace quenzel;
 
@@ -11,6 +15,26 @@ TEST(ModuleState, FileOkMessageIsRegisteredBeforeAttach) {
     EXPECT_EQ(FileOkMessage, RegisterWindowMessageA("commdlg_FileNameOK"));
     EXPECT_EQ(LibraryModule, GetModuleHandleA(nullptr));
     EXPECT_NE(ResourceModule, nullptr);
+}
+
+// A program that links this code and loads quenzel.dll (the inspector) lends
+// the code linked in the loaded library's module and its quenzel.drx, and
+// gives them back before it lets the library go.
+TEST(ModuleState, LoadedLibraryLendsItsModuleToTheCodeLinkedIn) {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    *(strrchr(path, '\\') + 1) = '\0';
+    ModuleHandle library(LoadLibraryA((std::string(path) + "quenzel.dll").c_str()));
+    ASSERT_TRUE(library);
+    {
+        ModuleStateOfLoadedLibrary state(library.get());
+        EXPECT_TRUE(state.Attached());
+        EXPECT_EQ(LibraryModule, library.get());
+        EXPECT_NE(ResourceModule, nullptr);
+    }
+    EXPECT_EQ(ResourceModule, nullptr);
+    // The other cases of this program run with its own module attached.
+    ASSERT_TRUE(AttachModuleState(GetModuleHandleA(nullptr)));
 }
 
 TEST(ModuleState, Win32ErrorsFold) {

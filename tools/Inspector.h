@@ -1,0 +1,151 @@
+// What the commands of quenzel-info share: the options, the library loaded
+// beside the program, the engine that names the host application, the way a
+// command finishes, and the library's inspection of a file as the dialog
+// guard and inspect use it.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Handles.h"
+#include "InfoOutput.h"
+#include "ModuleState.h"
+#include "QuenzelExports.def.h"
+#include "quenzel.h"
+
+namespace inspector {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+constexpr int ExitCancelled = 3;
+
+extern const char* const Program;
+
+// What the user typed to start this program: tools/quenzel.sh names itself
+// through QUENZEL_INFO_COMMAND, so that hints name a command the user's shell runs.
+std::string Typed();
+
+struct Options {
+    std::string command;
+    std::vector<std::string> operands;
+    bool json = false;
+    bool help = false;
+    std::string app;
+    DWORD kinds = QUENZEL_KIND_MACRO_COMMAND | QUENZEL_KIND_ADD_IN | QUENZEL_KIND_STARTUP_DLL;
+    bool kindsGiven = false;
+    bool noRegister = false;
+    bool dialogs = false;
+    bool trace = false;
+    bool noNotes = false;
+    std::string saveImages;
+    std::string buttons;
+};
+
+// The complaint on standard error; returns ExitUsage.
+int UsageError(const std::string& message);
+
+// --- paths ------------------------------------------------------------------
+
+std::string ProgramFolder();
+// A Unix path (under Wine) becomes its DOS form; anything else its full path.
+std::string WindowsPath(const std::string& text);
+bool FileExists(const std::string& path);
+// What the system makes of a path meant as a server file: "" for a Windows
+// module, else "no such file", "a folder" or "not a Windows module".
+std::string WhatFileIs(const std::string& path);
+// The system's error for what WhatFileIs said.
+HRESULT WhatFileIsResult(const std::string& what);
+
+// --- the library and the engine ----------------------------------------------
+
+struct Library {
+    ModuleHandle module;
+    // The core linked in statically answers what only it knows (the whole
+    // catalog of a file, the reasons); its module state is the loaded DLL's,
+    // let go before the DLL is.
+    std::unique_ptr<quenzel::ModuleStateOfLoadedLibrary> core;
+    std::string path;
+    // The exports, named as the DLL names them.
+#define QUENZEL_INFO_POINTER(name, ordinal, type) type name = nullptr;
+    QUENZEL_EXPORT_LIST(QUENZEL_INFO_POINTER)
+#undef QUENZEL_INFO_POINTER
+};
+
+// By ordinal: element ordinal - 1.
+extern const char* const ExportNames[];
+
+bool LoadQuenzel(Library& library, std::string& error);
+
+// The host application as tarnhold.dll names it. The engine stays loaded for
+// the whole run, so the stand-in keeps the answer --app gives it.
+struct Engine {
+    ModuleHandle module;
+    bool standIn = false;
+    bool named = false;
+    CLSID application = GUID_NULL;
+    std::string progId;
+    std::string namedBy;
+};
+
+std::string ProgIdOf(const CLSID& clsid);
+// Returns -1 when the engine is ready, else the exit status.
+int SetUpEngine(const Options& options, Engine& engine);
+void NoteApplication(const Engine& engine);
+std::string BranchKey(const Engine& engine);
+void AddApplication(Json& out, const Engine& engine);
+void PrintApplication(const Engine& engine);
+
+// --- finishing ---------------------------------------------------------------
+
+// An error: on standard error as text, or as the "error" member of the JSON.
+struct Failure {
+    HRESULT hr = S_OK;
+    std::string what;
+    std::string hint;
+};
+
+int Finish(const Options& options, Json& out, const Failure* failure, int status);
+int Fail(const Options& options, Json& out, HRESULT hr, const std::string& what,
+         const std::string& hint = "");
+
+// --- the inspection and references ---------------------------------------------
+
+struct CatalogEntry {
+    std::string progId;
+    GUID clsid;
+    DWORD flags;
+    std::vector<std::string> kinds;
+};
+
+HRESULT Inspect(const std::wstring& file, DWORD kinds, bool allowRegister, int& pending,
+                std::vector<CatalogEntry>& entries);
+std::string KindsText(DWORD kinds);
+
+// The target of a reference as the library cuts it: for the information
+// exports, and for GetRunMacro, which cuts it its own way ("" when the
+// memory runs out).
+std::string InformationTarget(const std::string& reference);
+std::string RunTarget(const std::string& reference);
+// True when the target names something: a class by ProgID or CLSID text, or
+// an existing file.
+bool NamesSomething(const Library& library, const std::string& target);
+// Returns -1 to go on, else the exit status.
+int GuardDialogs(const Options& options, Json& out, const std::string& reference, DWORD kinds);
+int TakeReference(const Options& options, Json& out, const char* key, const char* usage,
+                  std::string& reference);
+
+// --- the commands ------------------------------------------------------------------
+
+int RunInspect(const Options& options, const Library& library, Json& out);
+int RunInfo(const Options& options, const Library& library, const Engine& engine, Json& out);
+int RunResolve(const Options& options, const Library& library, const Engine& engine, Json& out);
+int RunRun(const Options& options, const Library& library, const Engine& engine, Json& out);
+int RunRegister(const Options& options, const Library& library, Json& out);
+int RunDir(const Options& options, const Library& library, Json& out);
+int RunSummary(const Options& options, const Library& library, const Engine& engine, Json& out);
+
+}  // namespace inspector
