@@ -130,14 +130,14 @@ Fixture::~Fixture() {
 
 void Fixture::Register() {
     for (unsigned i = 0; i < LargeClassCount; ++i)
-        RegisterClass(LargeClass(i), LargeProgId(i), i < SmallClassCount ? classes200 : classes2000);
+        RegisterClass(LargeClass(i), LargeProgId(i),
+                      i < SmallClassCount ? classes200 : classes2000);
     for (unsigned n = 1; n <= CommandCount; ++n)
         RegisterClass(CommandClass(n), CommandProgId(n), commands);
     for (unsigned i = 0; i < BranchProgIdCount; ++i)
-        SetDefault(HKEY_LOCAL_MACHINE, BranchProgIdKey(i) + "\\CLSID",
-                   BracedGuid(BranchClass(i)));
-    if (!KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + BracedGuid(LargeClass(LargeClassCount - 1)) +
-                                          "\\InprocServer32") ||
+        SetDefault(HKEY_LOCAL_MACHINE, BranchProgIdKey(i) + "\\CLSID", BracedGuid(BranchClass(i)));
+    if (!KeyExists(HKEY_CLASSES_ROOT,
+                   "CLSID\\" + BracedGuid(LargeClass(LargeClassCount - 1)) + "\\InprocServer32") ||
         !KeyExists(HKEY_LOCAL_MACHINE, BranchProgIdKey(BranchProgIdCount - 1)))
         m_problem = "cannot write the registrations";
 }

@@ -26,7 +26,7 @@ std::string LargeProgId(unsigned index);  // "Bench.Large0000"
 // Every class of the generator has "Command_Initialize", "Dialog" and "PreferredHeight".
 constexpr DWORD LargeFlags = 0x002 | 0x008;
 
-GUID CommandClass(unsigned number);  // number 1 to 200
+GUID CommandClass(unsigned number);          // number 1 to 200
 std::string CommandProgId(unsigned number);  // "Bench.Command001"
 std::string CommandStatus(unsigned number);
 std::string CommandTooltip(unsigned number);
@@ -49,8 +49,8 @@ public:
     // Empty when everything is in place, else what is missing.
     const std::string& Problem() const { return m_problem; }
 
-    std::string bin;       // the folder of the program, quenzel.dll and tarnhold.dll
-    std::string folder;    // bin\fixtures\benchmark\ .
+    std::string bin;     // the folder of the program, quenzel.dll and tarnhold.dll
+    std::string folder;  // bin\fixtures\benchmark\ .
     std::string classes2000;
     std::string classes200;
     std::string commands;

@@ -314,8 +314,8 @@ void NoteColdFloor(Result& cold, const Fixture& fixture) {
     const double size = FileSize(fixture.library);
     cold.figures.push_back({"dll_bytes", size});
     char note[120];
-    std::snprintf(note, sizeof note, "quenzel.dll is %.0f bytes; the floor's imports are %s",
-                  size, same ? "the same" : "NOT the same");
+    std::snprintf(note, sizeof note, "quenzel.dll is %.0f bytes; the floor's imports are %s", size,
+                  same ? "the same" : "NOT the same");
     cold.notes.push_back(note);
 }
 
@@ -349,13 +349,14 @@ struct Tools {
 // False, with the reason said, when any of it or the library is missing.
 bool LoadTools(const Fixture& fixture, const HostLibrary& library, const DefaultTexts& texts,
                Tools& tools) {
-    tools.engineImage = reinterpret_cast<EngineImageFunction>(reinterpret_cast<void*>(
-        GetProcAddress(fixture.engine.module, MAKEINTRESOURCEA(2025))));
+    tools.engineImage = reinterpret_cast<EngineImageFunction>(
+        reinterpret_cast<void*>(GetProcAddress(fixture.engine.module, MAKEINTRESOURCEA(2025))));
     tools.scan.reset(LoadLibraryExA(fixture.scan.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
     if (library && tools.engineImage && tools.scan && !texts.status.empty())
         return true;
-    std::fprintf(stderr, "quenzel-benchmark: cannot load quenzel.dll, the engine's image "
-                         "function, scan.dll or the default texts\n");
+    std::fprintf(stderr,
+                 "quenzel-benchmark: cannot load quenzel.dll, the engine's image "
+                 "function, scan.dll or the default texts\n");
     return false;
 }
 

@@ -28,8 +28,8 @@ CallCounter::CallCounter(HMODULE module) {
         return false;
     });
     m_entries.reset(new Entry[m_size]);
-    m_code.reset(static_cast<BYTE*>(VirtualAlloc(nullptr, m_size * ThunkSize,
-                                                 MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE)));
+    m_code.reset(static_cast<BYTE*>(VirtualAlloc(
+        nullptr, m_size * ThunkSize, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE)));
     if (!m_code) {
         m_size = 0;
         return;

@@ -65,10 +65,8 @@ extern "C" BOOL WINAPI FloorEntry(HINSTANCE instance, DWORD reason, LPVOID) {
     }
 }
 
-extern "C" __declspec(dllexport) HRESULT __cdecl FloorDefaultStatusAndToolTip(int statusSize,
-                                                                              char* status,
-                                                                              int tipSize,
-                                                                              char* tip) {
+extern "C" __declspec(dllexport) HRESULT
+    __cdecl FloorDefaultStatusAndToolTip(int statusSize, char* status, int tipSize, char* tip) {
     LoadStringA(Texts.get(), IDS_CAPTION, tip, tipSize);
     LoadStringA(Texts.get(), IDS_DEFAULT_STATUS, status, statusSize);
     return S_OK;

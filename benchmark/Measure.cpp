@@ -121,8 +121,7 @@ void PrintTable(const std::vector<Result>& results) {
 }
 
 bool WriteJson(const std::string& path, const std::vector<Result>& results,
-               const std::vector<std::pair<std::string, double>>& figures, int rounds,
-               int warmUp) {
+               const std::vector<std::pair<std::string, double>>& figures, int rounds, int warmUp) {
     OutputFile output(path);
     FILE* file = output.get();
     if (!file)
@@ -131,8 +130,8 @@ bool WriteJson(const std::string& path, const std::vector<Result>& results,
     GetSystemTime(&now);
     // Under Wine, ntdll names its version.
     using VersionFunction = const char*(__cdecl*)();
-    auto version = reinterpret_cast<VersionFunction>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version")));
+    auto version = reinterpret_cast<VersionFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version")));
     std::fprintf(file,
                  "{\n  \"date\": \"%04u-%02u-%02uT%02u:%02uZ\", \"wine\": \"%s\", "
                  "\"rounds\": %d, \"warm_up\": %d,\n",

@@ -11,8 +11,8 @@ namespace benchmark {
 
 struct Scenario {
     std::string name;
-    std::string floor;       // what the floor does, in words
-    double target = 0;       // the ratio library/floor to stay within; 0: none
+    std::string floor;  // what the floor does, in words
+    double target = 0;  // the ratio library/floor to stay within; 0: none
     std::function<void()> library;
     std::function<void()> floorRun;
     // After each run, outside the timing: empty when the answers are right.

@@ -89,8 +89,8 @@ bool FloorStandardServer(const CLSID& clsid, char* file) {
     }
     DWORD type = REG_NONE;
     DWORD size = 260;
-    const LONG read = RegQueryValueExA(key.get(), nullptr, nullptr, &type,
-                                       reinterpret_cast<BYTE*>(file), &size);
+    const LONG read =
+        RegQueryValueExA(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(file), &size);
     return read == ERROR_SUCCESS && type == REG_SZ;
 }
 
@@ -115,8 +115,7 @@ bool FloorBranchServer(const CLSID& clsid, char* file, bool progIdToo) {
         }
     }
     RegistryKey key;
-    if (progIdToo &&
-        branch.Open(key.put(), L"\\CLSID\\", braced, L"\\ProgID") == ERROR_SUCCESS) {
+    if (progIdToo && branch.Open(key.put(), L"\\CLSID\\", braced, L"\\ProgID") == ERROR_SUCCESS) {
         char progId[260];
         DWORD size = sizeof progId;
         RegQueryValueExA(key.get(), nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(progId),
@@ -199,9 +198,9 @@ DWORD FloorCommandFlags(ITypeInfo* info, bool& command) {
     static const struct {
         const wchar_t* name;
         DWORD bit;
-    } sizes[] = {{L"PreferredHeight", 0x008},      {L"PreferredWidth", 0x010},
-                 {L"PreferredDockState", 0x020},   {L"PreferredHeightLarge", 0x080},
-                 {L"PreferredWidthLarge", 0x200},  {L"PreferredHeightSmall", 0x100},
+    } sizes[] = {{L"PreferredHeight", 0x008},     {L"PreferredWidth", 0x010},
+                 {L"PreferredDockState", 0x020},  {L"PreferredHeightLarge", 0x080},
+                 {L"PreferredWidthLarge", 0x200}, {L"PreferredHeightSmall", 0x100},
                  {L"PreferredWidthSmall", 0x400}};
     for (const auto& size : sizes)
         if (FloorHas(info, size.name))
@@ -234,8 +233,7 @@ void FloorCatalogue(ITypeInfo* info, RunMacroAnswer& answer) {
     const DWORD word = FloorCommandFlags(info, command);
     char ansi[80];
     if (classProgId)
-        WideCharToMultiByte(CP_ACP, 0, classProgId.get(), -1, ansi, sizeof ansi, nullptr,
-                            nullptr);
+        WideCharToMultiByte(CP_ACP, 0, classProgId.get(), -1, ansi, sizeof ansi, nullptr, nullptr);
     if (command) {
         ++answer.commands;
         if (IsEqualGUID(attr->guid, answer.clsid))
@@ -372,8 +370,7 @@ void FloorInformation(const Context& context, const CLSID& clsid, InformationAns
     if (FAILED(ProgIDFromCLSID(clsid, wideProgId.put())))
         return;
     char progId[260];
-    WideCharToMultiByte(CP_ACP, 0, wideProgId.get(), -1, progId, sizeof progId, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_ACP, 0, wideProgId.get(), -1, progId, sizeof progId, nullptr, nullptr);
     char styled[264];
     std::snprintf(styled, sizeof styled, "%s%s", progId, style);
 
@@ -516,9 +513,9 @@ void ScanWithLibrary(HMODULE scan, ScanState& state) {
     state.statusId = DefaultStatusId;
     state.tooltipId = DefaultTooltipId;
     state.statusText[0] = state.tooltipText[0] = '\0';
-    state.found = FindCommandRecord(scan, state.name.c_str(), state.resourceFile, &state.statusId,
-                                    &state.tooltipId, state.statusText, state.tooltipText,
-                                    &state.colour);
+    state.found =
+        FindCommandRecord(scan, state.name.c_str(), state.resourceFile, &state.statusId,
+                          &state.tooltipId, state.statusText, state.tooltipText, &state.colour);
 }
 
 void ScanWithFloor(HMODULE scan, ScanState& state) {
@@ -554,9 +551,8 @@ struct BranchState {
 std::string CheckBranch(const BranchState& state) {
     for (unsigned i = 0; i < BranchProgIdCount; ++i)
         if (state.hr[i] != S_OK || !IsEqualGUID(state.library[i], state.expected[i]))
-            return Narrow(state.progIds[i]) + ": " +
-                   Hex(static_cast<unsigned long>(state.hr[i])) + " " +
-                   BracedGuid(state.library[i]);
+            return Narrow(state.progIds[i]) + ": " + Hex(static_cast<unsigned long>(state.hr[i])) +
+                   " " + BracedGuid(state.library[i]);
     return "";
 }
 
@@ -611,8 +607,8 @@ Scenario RunMacroScenario(Context& context, unsigned classCount, unsigned target
     auto state = std::make_shared<RunMacroState>();
     state->progId = LargeProgId(target);
     state->wideProgId = Wide(state->progId);
-    state->server = classCount == LargeClassCount ? context.fixture.classes2000
-                                                  : context.fixture.classes200;
+    state->server =
+        classCount == LargeClassCount ? context.fixture.classes2000 : context.fixture.classes200;
     state->clsid = LargeClass(target);
     state->classCount = classCount;
     HostLibrary& library = context.library;
@@ -621,8 +617,9 @@ Scenario RunMacroScenario(Context& context, unsigned classCount, unsigned target
     char name[80];
     std::snprintf(name, sizeof name, "GetRunMacro by ProgID, %u classes", classCount);
     s.name = name;
-    s.floor = "ProgID and server lookups, LoadTypeLib, GetLibAttr, per type GetTypeInfo/"
-              "GetTypeAttr, per class its ProgID lookup and member look-ups";
+    s.floor =
+        "ProgID and server lookups, LoadTypeLib, GetLibAttr, per type GetTypeInfo/"
+        "GetTypeAttr, per class its ProgID lookup and member look-ups";
     s.target = 1.05;
     s.library = [state, &library] {
         state->flags = 0;
@@ -644,8 +641,9 @@ Scenario InformationScenario(Context& context) {
 
     Scenario s;
     s.name = "GetRunMacroInformation, 200 commands of one server";
-    s.floor = "class and server lookups, control.dll, LoadLibraryA of the server, attaching "
-              "string 1, LoadStringA scan to the record, styled then plain image, FreeLibrary";
+    s.floor =
+        "class and server lookups, control.dll, LoadLibraryA of the server, attaching "
+        "string 1, LoadStringA scan to the record, styled then plain image, FreeLibrary";
     s.target = 1.05;
     s.library = [state, ctx] {
         for (unsigned n = 1; n <= CommandCount; ++n)
@@ -705,8 +703,8 @@ Scenario BranchScenario(Context& context) {
     s.target = 1.05;
     s.library = [state, &library] {
         for (unsigned i = 0; i < BranchProgIdCount; ++i)
-            state->hr[i] = library.QuenzelCLSIDFromProgID(state->progIds[i].c_str(),
-                                                          &state->library[i]);
+            state->hr[i] =
+                library.QuenzelCLSIDFromProgID(state->progIds[i].c_str(), &state->library[i]);
     };
     s.floorRun = [state] {
         for (unsigned i = 0; i < BranchProgIdCount; ++i)
@@ -735,8 +733,9 @@ Scenario ColdLoadScenario(Fixture& fixture, const std::string& defaultStatus,
 
     Scenario s;
     s.name = "cold load of quenzel.dll + first call";
-    s.floor = "quenzel-floor.dll, the same file: LoadLibraryA, its entry registering the "
-              "message and attaching quenzel.drx, LoadStringA of strings 1 and 17, FreeLibrary";
+    s.floor =
+        "quenzel-floor.dll, the same file: LoadLibraryA, its entry registering the "
+        "message and attaching quenzel.drx, LoadStringA of strings 1 and 17, FreeLibrary";
     s.target = 1.05;
     s.library = [state] { LoadAndAskTexts(state->library); };
     s.floorRun = [state] { LoadAndAskTexts(state->floor); };

@@ -15,7 +15,7 @@ struct Context {
     Fixture& fixture;
     HostLibrary& library;
     EngineImageFunction engineImage;
-    std::string defaultStatus;   // strings 17 and 1 of quenzel.drx
+    std::string defaultStatus;  // strings 17 and 1 of quenzel.drx
     std::string defaultTooltip;
 };
 

@@ -30,9 +30,9 @@ extern "C" {
 #endif
 
 /* KindMask: the kinds of class an inspection looks for. */
-#define QUENZEL_KIND_STARTUP_DLL    0x1u
-#define QUENZEL_KIND_ADD_IN         0x2u
-#define QUENZEL_KIND_MACRO_COMMAND  0x4u
+#define QUENZEL_KIND_STARTUP_DLL   0x1u
+#define QUENZEL_KIND_ADD_IN        0x2u
+#define QUENZEL_KIND_MACRO_COMMAND 0x4u
 
 /* CommandFlags: one bit per recognised member of a macro command class. */
 #define QUENZEL_FLAG_CONTROL                0x001u
@@ -48,28 +48,28 @@ extern "C" {
 #define QUENZEL_FLAG_PREFERRED_WIDTH_SMALL  0x400u
 
 /* InfoSourceFlags: which source filled each output of GetMoreMacroInformation. */
-#define QUENZEL_SOURCE_RESOURCE_FILE            0x001u
-#define QUENZEL_SOURCE_STATUS_FROM_RESOURCE     0x002u
-#define QUENZEL_SOURCE_STATUS_FROM_SERVER       0x004u
-#define QUENZEL_SOURCE_TOOLTIP_FROM_RESOURCE    0x008u
-#define QUENZEL_SOURCE_TOOLTIP_FROM_SERVER      0x010u
-#define QUENZEL_SOURCE_IMAGE_FROM_RESOURCE      0x020u
-#define QUENZEL_SOURCE_IMAGE_FROM_SERVER        0x040u
-#define QUENZEL_SOURCE_STATUS_FROM_TYPE_LIBRARY 0x100u
+#define QUENZEL_SOURCE_RESOURCE_FILE             0x001u
+#define QUENZEL_SOURCE_STATUS_FROM_RESOURCE      0x002u
+#define QUENZEL_SOURCE_STATUS_FROM_SERVER        0x004u
+#define QUENZEL_SOURCE_TOOLTIP_FROM_RESOURCE     0x008u
+#define QUENZEL_SOURCE_TOOLTIP_FROM_SERVER       0x010u
+#define QUENZEL_SOURCE_IMAGE_FROM_RESOURCE       0x020u
+#define QUENZEL_SOURCE_IMAGE_FROM_SERVER         0x040u
+#define QUENZEL_SOURCE_STATUS_FROM_TYPE_LIBRARY  0x100u
 #define QUENZEL_SOURCE_TOOLTIP_FROM_TYPE_LIBRARY 0x200u
-#define QUENZEL_SOURCE_IMAGE_FROM_SERVER_RETRY  0x400u
-#define QUENZEL_SOURCE_IMAGE_PLAIN_NAME         0x800u
+#define QUENZEL_SOURCE_IMAGE_FROM_SERVER_RETRY   0x400u
+#define QUENZEL_SOURCE_IMAGE_PLAIN_NAME          0x800u
 
 /* Results the exports return besides those of the registry and COM calls
  * they make (a registry error e is returned as (e & 0xFFFF) | 0x80070000). */
-#define QUENZEL_E_NOT_A_STRING   ((HRESULT)0x800703F1L) /* value is not REG_SZ */
-#define QUENZEL_E_OUTOFMEMORY    ((HRESULT)0x8007000EL)
-#define QUENZEL_E_UNEXPECTED     ((HRESULT)0x8000FFFFL) /* a server's code failed */
-#define QUENZEL_E_FAIL           ((HRESULT)0x80004005L)
-#define QUENZEL_E_INVALIDARG     ((HRESULT)0x80070057L)
-#define QUENZEL_E_ABORT          ((HRESULT)0x80004004L) /* registration still running */
-#define QUENZEL_E_CLASSNOTREG    ((HRESULT)0x80040154L)
-#define QUENZEL_E_CLASSSTRING    ((HRESULT)0x800401F3L)
+#define QUENZEL_E_NOT_A_STRING ((HRESULT)0x800703F1L) /* value is not REG_SZ */
+#define QUENZEL_E_OUTOFMEMORY  ((HRESULT)0x8007000EL)
+#define QUENZEL_E_UNEXPECTED   ((HRESULT)0x8000FFFFL) /* a server's code failed */
+#define QUENZEL_E_FAIL         ((HRESULT)0x80004005L)
+#define QUENZEL_E_INVALIDARG   ((HRESULT)0x80070057L)
+#define QUENZEL_E_ABORT        ((HRESULT)0x80004004L) /* registration still running */
+#define QUENZEL_E_CLASSNOTREG  ((HRESULT)0x80040154L)
+#define QUENZEL_E_CLASSSTRING  ((HRESULT)0x800401F3L)
 
 /* Ordinal 1: the user's macro folder of the application appClsid (dir: 260 bytes). */
 QUENZEL_API HRESULT __cdecl GetMacroDirectory(const CLSID* appClsid, char* dir);

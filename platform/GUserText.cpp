@@ -27,15 +27,11 @@ bool IsWhiteSpace(wchar_t c) { return iswspace(c) != 0; }
 
 GUserText::GUserText() : m_text(g_emptyText), m_ansi(nullptr), m_length(0), m_capacity(0) {}
 
-GUserText::GUserText(const GUserText& other) : GUserText() {
-    Assign(other.m_text, other.m_length);
-}
+GUserText::GUserText(const GUserText& other) : GUserText() { Assign(other.m_text, other.m_length); }
 
 GUserText::GUserText(const char* ansi, int, int) : GUserText() { AssignAnsi(ansi, false); }
 
-GUserText::GUserText(const wchar_t* text, int, int) : GUserText() {
-    Assign(text, LengthOf(text));
-}
+GUserText::GUserText(const wchar_t* text, int, int) : GUserText() { Assign(text, LengthOf(text)); }
 
 GUserText::~GUserText() {
     Release(m_ansi);
@@ -76,11 +72,11 @@ GUserText& GUserText::operator+=(const wchar_t* text) {
 
 GUserText::operator const char*() const {
     if (!m_ansi) {
-        const int bytes = WideCharToMultiByte(CP_ACP, 0, m_text, m_length + 1, nullptr, 0,
-                                              nullptr, nullptr);
+        const int bytes =
+            WideCharToMultiByte(CP_ACP, 0, m_text, m_length + 1, nullptr, 0, nullptr, nullptr);
         char* ansi = static_cast<char*>(Allocate(bytes > 0 ? bytes : 1));
-        if (bytes <= 0 || !WideCharToMultiByte(CP_ACP, 0, m_text, m_length + 1, ansi, bytes,
-                                               nullptr, nullptr))
+        if (bytes <= 0 ||
+            !WideCharToMultiByte(CP_ACP, 0, m_text, m_length + 1, ansi, bytes, nullptr, nullptr))
             ansi[0] = '\0';
         m_ansi = ansi;
     }

@@ -54,13 +54,9 @@ struct ServerClass {
     bool listed = false;  // a command the host's list gets
 };
 
-std::string Narrow(const wchar_t* text) {
-    return WideToAnsi(text ? text : L"");
-}
+std::string Narrow(const wchar_t* text) { return WideToAnsi(text ? text : L""); }
 
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string Lower(std::string text) {
     for (char& c : text)

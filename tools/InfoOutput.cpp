@@ -12,38 +12,82 @@ struct NamedResult {
     const char* name;
 };
 
-#define NAMED(x) {static_cast<HRESULT>(x), #x}
-#define NAMED_WIN32(x) {HRESULT_FROM_WIN32(x), "HRESULT_FROM_WIN32(" #x ")"}
+#define NAMED(x) \
+    { static_cast<HRESULT>(x), #x }
+#define NAMED_WIN32(x) \
+    { HRESULT_FROM_WIN32(x), "HRESULT_FROM_WIN32(" #x ")" }
 const NamedResult KnownResults[] = {
-    NAMED(S_OK), NAMED(S_FALSE), NAMED(E_FAIL), NAMED(E_INVALIDARG), NAMED(E_OUTOFMEMORY),
-    NAMED(E_UNEXPECTED), NAMED(E_ABORT), NAMED(E_POINTER), NAMED(E_NOTIMPL), NAMED(E_NOINTERFACE),
-    NAMED(E_ACCESSDENIED), NAMED(E_HANDLE), NAMED(REGDB_E_CLASSNOTREG), NAMED(REGDB_E_READREGDB),
-    NAMED(REGDB_E_KEYMISSING), NAMED(CO_E_CLASSSTRING), NAMED(CO_E_NOTINITIALIZED),
-    NAMED(CO_E_SERVER_EXEC_FAILURE), NAMED(CLASS_E_CLASSNOTAVAILABLE), NAMED(CLASS_E_NOAGGREGATION),
-    NAMED(TYPE_E_CANTLOADLIBRARY), NAMED(TYPE_E_LIBNOTREGISTERED), NAMED(TYPE_E_ELEMENTNOTFOUND),
-    NAMED(TYPE_E_INVALIDSTATE), NAMED(TYPE_E_INVDATAREAD), NAMED(TYPE_E_UNSUPFORMAT),
-    NAMED(DISP_E_MEMBERNOTFOUND), NAMED(DISP_E_UNKNOWNNAME), NAMED(DISP_E_BADINDEX),
-    NAMED(DISP_E_EXCEPTION), NAMED(SELFREG_E_CLASS), NAMED(SELFREG_E_TYPELIB),
-    NAMED_WIN32(ERROR_FILE_NOT_FOUND), NAMED_WIN32(ERROR_PATH_NOT_FOUND),
-    NAMED_WIN32(ERROR_ACCESS_DENIED), NAMED_WIN32(ERROR_BADDB), NAMED_WIN32(ERROR_MORE_DATA),
-    NAMED_WIN32(ERROR_MOD_NOT_FOUND), NAMED_WIN32(ERROR_PROC_NOT_FOUND),
-    NAMED_WIN32(ERROR_BAD_EXE_FORMAT), NAMED_WIN32(ERROR_DLL_INIT_FAILED),
-    NAMED_WIN32(ERROR_INVALID_DATA), NAMED_WIN32(ERROR_INVALID_NAME),
-    NAMED_WIN32(ERROR_FILENAME_EXCED_RANGE), NAMED_WIN32(ERROR_RESOURCE_DATA_NOT_FOUND),
-    NAMED_WIN32(ERROR_RESOURCE_TYPE_NOT_FOUND), NAMED_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND),
+    NAMED(S_OK),
+    NAMED(S_FALSE),
+    NAMED(E_FAIL),
+    NAMED(E_INVALIDARG),
+    NAMED(E_OUTOFMEMORY),
+    NAMED(E_UNEXPECTED),
+    NAMED(E_ABORT),
+    NAMED(E_POINTER),
+    NAMED(E_NOTIMPL),
+    NAMED(E_NOINTERFACE),
+    NAMED(E_ACCESSDENIED),
+    NAMED(E_HANDLE),
+    NAMED(REGDB_E_CLASSNOTREG),
+    NAMED(REGDB_E_READREGDB),
+    NAMED(REGDB_E_KEYMISSING),
+    NAMED(CO_E_CLASSSTRING),
+    NAMED(CO_E_NOTINITIALIZED),
+    NAMED(CO_E_SERVER_EXEC_FAILURE),
+    NAMED(CLASS_E_CLASSNOTAVAILABLE),
+    NAMED(CLASS_E_NOAGGREGATION),
+    NAMED(TYPE_E_CANTLOADLIBRARY),
+    NAMED(TYPE_E_LIBNOTREGISTERED),
+    NAMED(TYPE_E_ELEMENTNOTFOUND),
+    NAMED(TYPE_E_INVALIDSTATE),
+    NAMED(TYPE_E_INVDATAREAD),
+    NAMED(TYPE_E_UNSUPFORMAT),
+    NAMED(DISP_E_MEMBERNOTFOUND),
+    NAMED(DISP_E_UNKNOWNNAME),
+    NAMED(DISP_E_BADINDEX),
+    NAMED(DISP_E_EXCEPTION),
+    NAMED(SELFREG_E_CLASS),
+    NAMED(SELFREG_E_TYPELIB),
+    NAMED_WIN32(ERROR_FILE_NOT_FOUND),
+    NAMED_WIN32(ERROR_PATH_NOT_FOUND),
+    NAMED_WIN32(ERROR_ACCESS_DENIED),
+    NAMED_WIN32(ERROR_BADDB),
+    NAMED_WIN32(ERROR_MORE_DATA),
+    NAMED_WIN32(ERROR_MOD_NOT_FOUND),
+    NAMED_WIN32(ERROR_PROC_NOT_FOUND),
+    NAMED_WIN32(ERROR_BAD_EXE_FORMAT),
+    NAMED_WIN32(ERROR_DLL_INIT_FAILED),
+    NAMED_WIN32(ERROR_INVALID_DATA),
+    NAMED_WIN32(ERROR_INVALID_NAME),
+    NAMED_WIN32(ERROR_FILENAME_EXCED_RANGE),
+    NAMED_WIN32(ERROR_RESOURCE_DATA_NOT_FOUND),
+    NAMED_WIN32(ERROR_RESOURCE_TYPE_NOT_FOUND),
+    NAMED_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND),
 };
 #undef NAMED
 #undef NAMED_WIN32
 
 const char* const CommandFlagTable[] = {
-    "Control", "Dialog", "RibbonBar", "PreferredHeight", "PreferredWidth", "PreferredDockState",
-    "IsStackable", "PreferredHeightLarge", "PreferredHeightSmall", "PreferredWidthLarge",
+    "Control",
+    "Dialog",
+    "RibbonBar",
+    "PreferredHeight",
+    "PreferredWidth",
+    "PreferredDockState",
+    "IsStackable",
+    "PreferredHeightLarge",
+    "PreferredHeightSmall",
+    "PreferredWidthLarge",
     "PreferredWidthSmall",
 };
 const char* const SourceFlagTable[] = {
-    "SourceResourceFile", "StatusFromResourceFile", "StatusFromServer", "TooltipFromResourceFile",
-    "TooltipFromServer", "ImageFromResourceFile", "ImageFromServer", "Bit0x080",
-    "StatusFromTypeLibrary", "TooltipFromTypeLibrary", "ImageFromServerRetry", "ImagePlainName",
+    "SourceResourceFile",    "StatusFromResourceFile",
+    "StatusFromServer",      "TooltipFromResourceFile",
+    "TooltipFromServer",     "ImageFromResourceFile",
+    "ImageFromServer",       "Bit0x080",
+    "StatusFromTypeLibrary", "TooltipFromTypeLibrary",
+    "ImageFromServerRetry",  "ImagePlainName",
 };
 
 std::vector<std::string> BitNames(DWORD flags, const char* const* table, int count) {
@@ -75,12 +119,12 @@ std::string ResultName(HRESULT hr) {
 
 std::string SystemText(HRESULT hr) {
     char buffer[512] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, static_cast<DWORD>(hr), 0, buffer, sizeof buffer,
-                                        nullptr);
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(hr), 0, buffer, sizeof buffer, nullptr);
     std::string text(buffer, length);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                             text.back() == '.'))
+    while (!text.empty() &&
+           (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
         text.pop_back();
     return text;
 }
@@ -146,7 +190,8 @@ std::string WideToAnsi(const wchar_t* text) {
 
 std::string AnsiToUtf8(const std::string& text) {
     const std::wstring wide = AnsiToWide(text);
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
     std::string utf8(length > 0 ? length : 1, '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &utf8[0], length, nullptr, nullptr);
     utf8.resize(strlen(utf8.c_str()));
@@ -157,11 +202,21 @@ std::string JsonString(const std::string& ansi) {
     std::string out = "\"";
     for (unsigned char c : AnsiToUtf8(ansi)) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 char escape[8];
@@ -227,13 +282,13 @@ Json& Json::ObjectList(const char* key, const std::vector<Json>& values) {
     return Raw(key, list + "]");
 }
 
-Json& Json::Object(const char* key, const Json& value) {
-    return Raw(key, value.Str());
-}
+Json& Json::Object(const char* key, const Json& value) { return Raw(key, value.Str()); }
 
 Json& Json::Result(const char* key, HRESULT hr) {
     Json result;
-    result.Text("hresult", HexResult(hr)).Text("name", ResultName(hr)).Text("message", SystemText(hr));
+    result.Text("hresult", HexResult(hr))
+        .Text("name", ResultName(hr))
+        .Text("message", SystemText(hr));
     return Object(key, result);
 }
 

@@ -48,7 +48,8 @@ int RunDir(const Options& options, const Library& library, Json& out) {
                               BracedGuid(application) + "\\ProgID names the folder's key"
                         : "");
     if (!dir[0] && !options.json)
-        printf("  no folder is set: the value is missing, not REG_SZ, or 260 characters or longer\n");
+        printf(
+            "  no folder is set: the value is missing, not REG_SZ, or 260 characters or longer\n");
     return Finish(options, out, nullptr, ExitOk);
 }
 

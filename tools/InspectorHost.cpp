@@ -90,8 +90,9 @@ bool LoadQuenzel(Library& library, std::string& error) {
         const DWORD e = GetLastError();
         error = "cannot load " + library.path + ": " + DescribeResult(HRESULT_FROM_WIN32(e));
         if (e == ERROR_DLL_INIT_FAILED && !FileExists(folder + "quenzel.drx"))
-            error += "\n  quenzel.drx is not beside it: the library attaches its texts at load "
-                     "and refuses to load without them (docs/hosts.md)";
+            error +=
+                "\n  quenzel.drx is not beside it: the library attaches its texts at load "
+                "and refuses to load without them (docs/hosts.md)";
         else if (!FileExists(library.path))
             error += "\n  quenzel-info runs beside the library: build it (tools/quenzel.sh run)";
         return false;
@@ -125,9 +126,10 @@ int SetUpEngine(const Options& options, Engine& engine) {
             fprintf(stderr,
                     "%s: --app needs the project's engine stand-in tarnhold.dll beside %s; %s\n",
                     Program, Program,
-                    engine.module ? "this tarnhold.dll is a real engine, which names its "
-                                    "application itself"
-                                  : "there is no tarnhold.dll here (tools/quenzel.sh run builds it)");
+                    engine.module
+                        ? "this tarnhold.dll is a real engine, which names its "
+                          "application itself"
+                        : "there is no tarnhold.dll here (tools/quenzel.sh run builds it)");
             return ExitUsage;
         }
         CLSID application = GUID_NULL;
@@ -231,7 +233,8 @@ int Finish(const Options& options, Json& out, const Failure* failure, int status
         printf("%s\n", out.Str().c_str());
     } else if (failure) {
         if (failure->hr == S_OK)
-            fprintf(stderr, "%s: %s: %s\n", Program, options.command.c_str(), failure->what.c_str());
+            fprintf(stderr, "%s: %s: %s\n", Program, options.command.c_str(),
+                    failure->what.c_str());
         else
             fprintf(stderr, "%s: %s: %s: %s\n", Program, options.command.c_str(),
                     failure->what.c_str(), DescribeResult(failure->hr).c_str());

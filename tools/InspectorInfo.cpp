@@ -62,9 +62,9 @@ bool SaveBitmap(HBITMAP bitmap, const std::string& path, std::string& error) {
     header.biCompression = BI_RGB;
     const DWORD row = (static_cast<DWORD>(shape.bmWidth) * 3 + 3) & ~3u;
     std::vector<BYTE> bits(row * shape.bmHeight);
-    const int lines = GetDIBits(ScreenDc(GetDC(nullptr)).get(), bitmap, 0, shape.bmHeight,
-                                bits.data(), reinterpret_cast<BITMAPINFO*>(&header),
-                                DIB_RGB_COLORS);
+    const int lines =
+        GetDIBits(ScreenDc(GetDC(nullptr)).get(), bitmap, 0, shape.bmHeight, bits.data(),
+                  reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
     if (lines != shape.bmHeight) {
         error = "GetDIBits failed";
         return false;
@@ -258,15 +258,15 @@ void PrintInformation(const std::string& reference, const Engine& engine,
     const DWORD sources = information.sources;
     Line("reference", reference);
     PrintApplication(engine);
-    Line("result", DescribeResult(information.hr) +
-                       (SUCCEEDED(information.hr) && !why.empty() ? ", but the reference names nothing"
-                                                                  : ""));
-    const bool statusOwn = sources & (QUENZEL_SOURCE_STATUS_FROM_RESOURCE |
-                                      QUENZEL_SOURCE_STATUS_FROM_SERVER |
-                                      QUENZEL_SOURCE_STATUS_FROM_TYPE_LIBRARY);
-    const bool tipOwn = sources & (QUENZEL_SOURCE_TOOLTIP_FROM_RESOURCE |
-                                   QUENZEL_SOURCE_TOOLTIP_FROM_SERVER |
-                                   QUENZEL_SOURCE_TOOLTIP_FROM_TYPE_LIBRARY);
+    Line("result", DescribeResult(information.hr) + (SUCCEEDED(information.hr) && !why.empty()
+                                                         ? ", but the reference names nothing"
+                                                         : ""));
+    const bool statusOwn =
+        sources & (QUENZEL_SOURCE_STATUS_FROM_RESOURCE | QUENZEL_SOURCE_STATUS_FROM_SERVER |
+                   QUENZEL_SOURCE_STATUS_FROM_TYPE_LIBRARY);
+    const bool tipOwn =
+        sources & (QUENZEL_SOURCE_TOOLTIP_FROM_RESOURCE | QUENZEL_SOURCE_TOOLTIP_FROM_SERVER |
+                   QUENZEL_SOURCE_TOOLTIP_FROM_TYPE_LIBRARY);
     Line("status text",
          std::string("\"") + information.status + "\"" + (statusOwn ? "" : " (default)"));
     Line("tooltip", std::string("\"") + information.tip + "\"" + (tipOwn ? "" : " (default)"));
@@ -307,9 +307,13 @@ int FinishInformation(const Options& options, Json& out, const std::string& why,
     if (FAILED(hr)) {
         std::string hint;
         if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
-            hint = "the class has no server registered (CLSID\\{...}\\LocalServer32 or InprocServer32)";
+            hint =
+                "the class has no server registered (CLSID\\{...}\\LocalServer32 or "
+                "InprocServer32)";
         else if (hr == REGDB_E_CLASSNOTREG)
-            hint = "the CLSID has no ProgID (CLSID\\{...}\\ProgID): texts and images are looked up by it";
+            hint =
+                "the CLSID has no ProgID (CLSID\\{...}\\ProgID): texts and images are looked up by "
+                "it";
         return Fail(options, out, hr, "GetMoreMacroInformation failed", hint);
     }
     return Finish(options, out, nullptr, ExitOk);
@@ -319,8 +323,9 @@ int FinishInformation(const Options& options, Json& out, const std::string& why,
 
 int RunInfo(const Options& options, const Library& library, const Engine& engine, Json& out) {
     std::string reference;
-    int status = TakeReference(options, out, "reference",
-                               "info needs one REFERENCE: a ProgID, {CLSID} or server file", reference);
+    int status =
+        TakeReference(options, out, "reference",
+                      "info needs one REFERENCE: a ProgID, {CLSID} or server file", reference);
     if (status >= 0)
         return status;
     StyleChoice choice;

@@ -25,10 +25,10 @@ namespace {
 // for the probe object.
 
 struct SourceReport {
-    std::string source;   // "typeLibrary", "typeLibraryBeside", "probeObject" or ""
-    std::string text;     // for people
+    std::string source;       // "typeLibrary", "typeLibraryBeside", "probeObject" or ""
+    std::string text;         // for people
     std::string typeLibrary;  // the file whose library was read
-    std::string reason;   // why nothing can be found, when the library knows it
+    std::string reason;       // why nothing can be found, when the library knows it
     ComPtr<ITypeLib> library;
 };
 
@@ -58,8 +58,9 @@ SourceReport ReadSource(const std::wstring& file) {
         // The loader tells a damaged library from a missing one no more than
         // the inspection does; a companion that is there names the difference.
         if (!hasCompanion)
-            report.reason = "no type library in the file, and its name has no extension to "
-                            "find one beside it";
+            report.reason =
+                "no type library in the file, and its name has no extension to "
+                "find one beside it";
         else if (FileExists(companion))
             report.reason = "no type library in the file; " + companion +
                             " beside it cannot be loaded (damaged or cut short)";
@@ -69,8 +70,8 @@ SourceReport ReadSource(const std::wstring& file) {
     }
     if (probe) {
         report.source = "probeObject";
-        report.text = "probe object GetTypes.RARIRezaz (" + companion +
-                      " is beside the file, not read)";
+        report.text =
+            "probe object GetTypes.RARIRezaz (" + companion + " is beside the file, not read)";
         return report;
     }
     report.source = "typeLibraryBeside";
@@ -121,12 +122,15 @@ std::string EmptyReason(ITypeLib* library, DWORD kinds) {
     if (kinds & QUENZEL_KIND_MACRO_COMMAND)
         wanted.push_back("a command needs \"Command_Initialize\" or \"CommandInitialize\"");
     if (kinds & QUENZEL_KIND_ADD_IN)
-        wanted.push_back("an add-in \"name\", \"description\", \"IsInstalled\", \"Install\", \"UnInstall\"");
+        wanted.push_back(
+            "an add-in \"name\", \"description\", \"IsInstalled\", \"Install\", \"UnInstall\"");
     if (kinds & QUENZEL_KIND_STARTUP_DLL)
         wanted.push_back("a start-up DLL \"LoadDefaultToolbars\", \"Install\", \"UnInstall\"");
     char text[200];
-    snprintf(text, sizeof text, "the type library has %d classes, %d of them creatable and visible "
-             "(or controls); none has the members of the kinds asked for (", classes, candidates);
+    snprintf(text, sizeof text,
+             "the type library has %d classes, %d of them creatable and visible "
+             "(or controls); none has the members of the kinds asked for (",
+             classes, candidates);
     return text + Join(wanted, "; ") + ")";
 }
 
@@ -255,8 +259,8 @@ void PrintClassTable(const std::vector<CatalogEntry>& entries) {
     size_t width = 6;
     for (const auto& entry : entries)
         width = std::max(width, entry.progId.empty() ? 16 : entry.progId.size());
-    printf("  %-3s %-*s %-38s %-15s %s\n", "#", static_cast<int>(width), "ProgID", "CLSID",
-           "kinds", "flags");
+    printf("  %-3s %-*s %-38s %-15s %s\n", "#", static_cast<int>(width), "ProgID", "CLSID", "kinds",
+           "flags");
     int index = 0;
     for (const auto& entry : entries)
         printf("  %-3d %-*s %-38s %-15s %s\n", ++index, static_cast<int>(width),
@@ -291,8 +295,9 @@ void PrintInspection(const Options& options, const Inspection& inspection) {
 int FinishInspection(const Options& options, Json& out, const Inspection& inspection) {
     const HRESULT hr = inspection.hr;
     if (inspection.pending)
-        return Fail(options, out, hr, "the server's registration process was still running after 10 s",
-                    "the entries found before it are listed; run inspect again when it has finished");
+        return Fail(
+            options, out, hr, "the server's registration process was still running after 10 s",
+            "the entries found before it are listed; run inspect again when it has finished");
     if (inspection.notModule)
         return Fail(options, out, HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT),
                     inspection.path + " is not a Windows module");
@@ -313,7 +318,9 @@ int FinishInspection(const Options& options, Json& out, const Inspection& inspec
 
 int RunInspect(const Options& options, const Library& library, Json& out) {
     if (options.operands.size() != 1)
-        return UsageError("inspect needs one FILE, ProgID or {CLSID} (inspect FILE [--kinds ...] [--no-register])");
+        return UsageError(
+            "inspect needs one FILE, ProgID or {CLSID} (inspect FILE [--kinds ...] "
+            "[--no-register])");
     Inspection inspection;
     int status = FindServerFile(options, library, out, inspection);
     if (status >= 0)

@@ -23,17 +23,17 @@ HRESULT Inspect(const std::wstring& file, DWORD kinds, bool allowRegister, int& 
     pending = 0;
     HRESULT hr;
     try {
-        hr = InspectMacroServer(file.c_str(), catalog.progIds, &pending, catalog.flags,
-                                catalog.classIds,
-                                allowRegister ? Registration::Allowed : Registration::NotAllowed,
-                                kinds);
+        hr = InspectMacroServer(
+            file.c_str(), catalog.progIds, &pending, catalog.flags, catalog.classIds,
+            allowRegister ? Registration::Allowed : Registration::NotAllowed, kinds);
     } catch (const GMemoryException&) {
         hr = E_OUTOFMEMORY;
     }
     auto progId = catalog.progIds.Head();
     auto flags = catalog.flags.Head();
     auto clsid = catalog.classIds.Head();
-    for (; progId && flags && clsid; progId = progId->next, flags = flags->next, clsid = clsid->next)
+    for (; progId && flags && clsid;
+         progId = progId->next, flags = flags->next, clsid = clsid->next)
         entries.push_back({progId->value.text, clsid->value, flags->value, {}});
     return hr;
 }
@@ -98,8 +98,9 @@ int GuardDialogs(const Options& options, Json& out, const std::string& reference
         what = "the file holds " + std::to_string(entries.size()) + " commands (" +
                Join(names, ", ") + "), so the library would open its list dialog";
     } else if (entries.size() == 1 && entries[0].progId.empty()) {
-        what = "the file's command is not registered, so the library would run the server's "
-               "self-registration first and warn when it fails or is still running";
+        what =
+            "the file's command is not registered, so the library would run the server's "
+            "self-registration first and warn when it fails or is still running";
     }
     if (what.empty())
         return -1;

@@ -46,8 +46,8 @@ int RunRegister(const Options& options, const Library& library, Json& out) {
     const std::wstring file = AnsiToWide(path);
     const HRESULT hr = library.RegisteredExecutable(file.c_str(), &registered, &pending);
     const std::string why = !SUCCEEDED(hr) || registered ? ""
-                            : what.empty()           ? WhyNotRegistered(path)
-                                                     : "it is " + what;
+                            : what.empty()               ? WhyNotRegistered(path)
+                                                         : "it is " + what;
     out.Result("result", hr).Bool("registered", registered != 0).Bool("pending", pending != 0);
     if (why.empty())
         out.Null("reason");
@@ -57,14 +57,14 @@ int RunRegister(const Options& options, const Library& library, Json& out) {
         Line("file", path);
         Line("result", DescribeResult(hr) +
                            (SUCCEEDED(hr) && !registered ? ", but nothing was registered" : ""));
-        Line("registered", registered ? (pending ? "started, still running after 10 s (pending)" : "yes")
-                                      : "no");
+        Line("registered",
+             registered ? (pending ? "started, still running after 10 s (pending)" : "yes") : "no");
         if (!why.empty())
             Line("why", why);
     }
     if (FAILED(hr))
-        return Fail(options, out, hr, registered ? "the server's registration failed"
-                                                 : "RegisteredExecutable failed",
+        return Fail(options, out, hr,
+                    registered ? "the server's registration failed" : "RegisteredExecutable failed",
                     hr == E_UNEXPECTED ? "the server's code faulted or raised an exception" : "");
     if (!registered)
         return Fail(options, out, S_OK, "nothing was registered", why);

@@ -20,8 +20,8 @@ bool KeyExists(HKEY root, const std::string& path) {
 
 int RunResolve(const Options& options, const Library& library, const Engine& engine, Json& out) {
     std::string text;
-    const int guarded = TakeReference(options, out, "text",
-                                      "resolve needs one TEXT: a ProgID, {CLSID} or file name", text);
+    const int guarded = TakeReference(
+        options, out, "text", "resolve needs one TEXT: a ProgID, {CLSID} or file name", text);
     if (guarded >= 0)
         return guarded;
     const std::wstring wide = AnsiToWide(text);
@@ -36,7 +36,8 @@ int RunResolve(const Options& options, const Library& library, const Engine& eng
     auto progIdSource = [&]() -> std::string {
         if (FAILED(progIdHr))
             return "";
-        return engine.named && KeyExists(HKEY_LOCAL_MACHINE, branch + "\\PROGID\\" + text + "\\CLSID")
+        return engine.named &&
+                       KeyExists(HKEY_LOCAL_MACHINE, branch + "\\PROGID\\" + text + "\\CLSID")
                    ? "application branch"
                    : "standard registration";
     };
@@ -47,8 +48,9 @@ int RunResolve(const Options& options, const Library& library, const Engine& eng
     auto serverSource = [&]() -> std::string {
         if (FAILED(serverHr))
             return "";
-        if (engine.named && (KeyExists(HKEY_LOCAL_MACHINE, branch + "\\CLSID\\" + braced + "\\LocalServer32") ||
-                             KeyExists(HKEY_LOCAL_MACHINE, branch + "\\CLSID\\" + braced + "\\InprocServer32")))
+        if (engine.named &&
+            (KeyExists(HKEY_LOCAL_MACHINE, branch + "\\CLSID\\" + braced + "\\LocalServer32") ||
+             KeyExists(HKEY_LOCAL_MACHINE, branch + "\\CLSID\\" + braced + "\\InprocServer32")))
             return "application branch";
         return "standard registration";
     };
@@ -70,10 +72,10 @@ int RunResolve(const Options& options, const Library& library, const Engine& eng
         Line("text", text);
         PrintApplication(engine);
         Line("from ProgID", SUCCEEDED(progIdHr) ? BracedGuid(byProgId) + " (" + progIdSource() + ")"
-                                                 : "- " + DescribeResult(progIdHr));
+                                                : "- " + DescribeResult(progIdHr));
         Line("from file", SUCCEEDED(fileHr) ? BracedGuid(byFile) : "- " + DescribeResult(fileHr));
         Line("server file", SUCCEEDED(serverHr) ? std::string(server) + " (" + serverSource() + ")"
-                                                 : "- " + DescribeResult(serverHr));
+                                                : "- " + DescribeResult(serverHr));
         Line("ProgID", progId.empty() ? "-" : progId + " (of " + braced + ")");
     }
     // A file that is there but no server: the system says what it is.
@@ -85,9 +87,10 @@ int RunResolve(const Options& options, const Library& library, const Engine& eng
         return Fail(options, out, WhatFileIsResult(what),
                     text + " is " + what + ", so no server is registered for it");
     if (FAILED(serverHr) && FAILED(progIdHr) && FAILED(fileHr))
-        return Fail(options, out, serverHr, "nothing is registered for " + text,
-                    "a ProgID needs HKCR\\<ProgID>\\CLSID, a class HKCR\\CLSID\\{...}\\InprocServer32 "
-                    "or LocalServer32; register the server (quenzel-info register FILE)");
+        return Fail(
+            options, out, serverHr, "nothing is registered for " + text,
+            "a ProgID needs HKCR\\<ProgID>\\CLSID, a class HKCR\\CLSID\\{...}\\InprocServer32 "
+            "or LocalServer32; register the server (quenzel-info register FILE)");
     return Finish(options, out, nullptr, ExitOk);
 }
 

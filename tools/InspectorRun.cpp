@@ -31,9 +31,9 @@ int RunRun(const Options& options, const Library& library, const Engine& engine,
     DWORD flags = untouched;
     char tail[2048] = {};
     int tailCapacity = sizeof tail;
-    const HRESULT hr = library.GetRunMacro(nullptr, engine.named ? &engine.application : nullptr,
-                                           reference, &cancelled, command, &clsid, &flags, tail,
-                                           &tailCapacity, kinds, 0);
+    const HRESULT hr =
+        library.GetRunMacro(nullptr, engine.named ? &engine.application : nullptr, reference,
+                            &cancelled, command, &clsid, &flags, tail, &tailCapacity, kinds, 0);
     if (reference)
         out.Text("reference", reference);
     else
@@ -44,7 +44,8 @@ int RunRun(const Options& options, const Library& library, const Engine& engine,
         .Text("clsid", BracedGuid(clsid))
         .Bool("flagsWritten", flags != untouched)
         .Number("flags", flags == untouched ? 0 : flags)
-        .TextList("flagNames", flags == untouched ? std::vector<std::string>() : CommandFlagNames(flags))
+        .TextList("flagNames",
+                  flags == untouched ? std::vector<std::string>() : CommandFlagNames(flags))
         .Text("tail", tail)
         .Number("tailCapacity", tailCapacity)
         .Bool("cancelled", cancelled != 0);
@@ -54,7 +55,8 @@ int RunRun(const Options& options, const Library& library, const Engine& engine,
         Line("result", DescribeResult(hr));
         Line("command text", std::string("\"") + command + "\"");
         Line("CLSID", BracedGuid(clsid));
-        Line("flags", flags == untouched ? "not written" : DescribeFlags(flags, CommandFlagNames(flags), 3));
+        Line("flags",
+             flags == untouched ? "not written" : DescribeFlags(flags, CommandFlagNames(flags), 3));
         Line("tail", std::string("\"") + tail + "\", capacity now " + std::to_string(tailCapacity));
         Line("cancelled", cancelled ? "yes" : "no");
     }

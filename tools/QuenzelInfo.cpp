@@ -133,8 +133,8 @@ bool ParseKinds(const std::string& text, DWORD& kinds) {
     size_t start = 0;
     while (start <= text.size()) {
         const size_t comma = text.find(',', start);
-        const std::string kind = text.substr(start, comma == std::string::npos ? std::string::npos
-                                                                              : comma - start);
+        const std::string kind =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (kind == "command")
             kinds |= QUENZEL_KIND_MACRO_COMMAND;
         else if (kind == "addin")
@@ -171,7 +171,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
         } else if (argument == "--kinds") {
             std::string kinds;
             if (!value("--kinds", kinds) || !ParseKinds(kinds, options.kinds))
-                return UsageError("--kinds needs a list of command, addin, startup (e.g. command,addin)");
+                return UsageError(
+                    "--kinds needs a list of command, addin, startup (e.g. command,addin)");
             options.kindsGiven = true;
         } else if (argument == "--no-register") {
             options.noRegister = true;
@@ -209,7 +210,8 @@ LONG CALLBACK ShowTrace(EXCEPTION_POINTERS* pointers) {
     const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
     if (record->ExceptionCode == DBG_PRINTEXCEPTION_C && record->NumberParameters >= 2 &&
         record->ExceptionInformation[1])
-        fprintf(stderr, "trace: %s", reinterpret_cast<const char*>(record->ExceptionInformation[1]));
+        fprintf(stderr, "trace: %s",
+                reinterpret_cast<const char*>(record->ExceptionInformation[1]));
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -229,8 +231,8 @@ int main(int argc, char** argv) {
         return UsageError("unknown command " + options.command);
     if (options.help) {
         if (command)
-            printf("usage: %s [--json] [--app PROGID] %s\n\n%s\n", Typed().c_str(),
-                   command->usage, command->text);
+            printf("usage: %s [--json] [--app PROGID] %s\n\n%s\n", Typed().c_str(), command->usage,
+                   command->text);
         else
             PrintUsage(stdout);
         return ExitOk;

@@ -23,8 +23,8 @@ static_assert(BrowseBufferSize == MacroDirectorySize, "the starting folder is th
 // The structure as it was before the fields of later systems: 76 bytes, 136 on x64.
 constexpr DWORD BrowseStructSize = offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR);
 static_assert(BrowseStructSize == (sizeof(void*) == 8 ? 136 : 76), "the short dialog structure");
-constexpr DWORD BrowseFlags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ENABLEHOOK |
-                              OFN_HIDEREADONLY;
+constexpr DWORD BrowseFlags =
+    OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ENABLEHOOK | OFN_HIDEREADONLY;
 constexpr int HelpButtonId = 1038;  // pshHelp
 constexpr WPARAM HelpCommand = 0xE146;
 
@@ -55,10 +55,9 @@ UINT_PTR ConfirmFile(HWND hook, const OPENFILENAMEA* dialog) {
     auto* context = reinterpret_cast<BrowseContext*>(SavedBrowse.lCustData);
     int cancelled = 0;
     int pending = 0;
-    const HRESULT result =
-        ChooseMacroCommand(dialog->lpstrFile, hook, &cancelled, &pending, &context->chosen,
-                           context->progId, &context->flags, Registration::Allowed,
-                           context->kindMask);
+    const HRESULT result = ChooseMacroCommand(dialog->lpstrFile, hook, &cancelled, &pending,
+                                              &context->chosen, context->progId, &context->flags,
+                                              Registration::Allowed, context->kindMask);
     const LONG verdict = FAILED(result) || pending || cancelled ? 1 : 0;
     // The explorer-style dialog only honours a refusal stored as the message result.
     SetWindowLongPtrA(hook, DWLP_MSGRESULT, verdict);

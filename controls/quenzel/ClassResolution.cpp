@@ -65,9 +65,8 @@ HRESULT ResolveMacroByClass(const char* reference, const CLSID* clsid, DWORD* fl
     CommandCatalog catalog;
     int pending = 0;
     const GUserText path(file, 0, 0);
-    const HRESULT result = InspectMacroServer(path.Text(), catalog.progIds, &pending,
-                                              catalog.flags, catalog.classIds, registration,
-                                              kindMask);
+    const HRESULT result = InspectMacroServer(path.Text(), catalog.progIds, &pending, catalog.flags,
+                                              catalog.classIds, registration, kindMask);
     if (flags)
         StoreFlagsOfClass(catalog, target, flags);
     return result;

@@ -4,8 +4,8 @@
 
 namespace quenzel {
 
-void AddCatalogEntry(const OLECHAR* progId, DWORD flags, const GUID& classId,
-                     ProgIdList& progIds, FlagList& flagList, ClassList& classIds) {
+void AddCatalogEntry(const OLECHAR* progId, DWORD flags, const GUID& classId, ProgIdList& progIds,
+                     FlagList& flagList, ClassList& classIds) {
     GUserText text = WideText(progId);
     const char* ansi = text;
     if (lstrlenA(ansi) >= CatalogProgIdSize)

@@ -35,18 +35,17 @@ void StoreFlagsOfSelection(const CommandCatalog& catalog, DWORD* flags) {
 
 }  // namespace
 
-HRESULT ChooseMacroCommand(const char* file, HWND owner, int* cancelled, int* pending,
-                           int* chosen, char* progId, DWORD* flags, Registration registration,
-                           DWORD kindMask) {
+HRESULT ChooseMacroCommand(const char* file, HWND owner, int* cancelled, int* pending, int* chosen,
+                           char* progId, DWORD* flags, Registration registration, DWORD kindMask) {
     *cancelled = 0;
     *pending = 0;
     *chosen = 0;
     try {
         CommandCatalog catalog;
         const GUserText path(file, 0, 0);
-        const HRESULT result = InspectMacroServer(path.Text(), catalog.progIds, pending,
-                                                  catalog.flags, catalog.classIds,
-                                                  registration, kindMask);
+        const HRESULT result =
+            InspectMacroServer(path.Text(), catalog.progIds, pending, catalog.flags,
+                               catalog.classIds, registration, kindMask);
         if (*pending || FAILED(result)) {
             ExplainFailure(owner, result, *pending);
         } else if (catalog.progIds.Count() > 1) {

@@ -23,7 +23,7 @@ constexpr UINT ServerResourceFileString = 1;
 constexpr UINT ServerStatusString = 2;
 constexpr UINT ServerTooltipString = 3;
 
-constexpr int RecordTextSize = 2048;  // a record string as LoadStringA reads it
+constexpr int RecordTextSize = 2048;   // a record string as LoadStringA reads it
 constexpr int RecordFieldSize = 1024;  // each text field handed out
 
 // Scans the strings of module from ID 1 up to the first one missing for the

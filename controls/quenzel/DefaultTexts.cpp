@@ -27,8 +27,8 @@ HRESULT PutDefaultTexts(int statusSize, char* status, int tipSize, char* tip) {
 
 }  // namespace quenzel
 
-QUENZEL_EXPORT HRESULT __cdecl GetDefaultStatusAndToolTip(int statusSize, char* status,
-                                                          int tipSize, char* tip) {
+QUENZEL_EXPORT HRESULT __cdecl GetDefaultStatusAndToolTip(int statusSize, char* status, int tipSize,
+                                                          char* tip) {
     return quenzel::ExportBoundary(
         [&] { return quenzel::PutDefaultTexts(statusSize, status, tipSize, tip); });
 }

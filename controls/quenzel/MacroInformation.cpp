@@ -30,9 +30,7 @@ constexpr int HelpFileSize = 260;
 // description into tooltip and status text.
 const wchar_t DescriptionSeparator[] = L"\\n";
 
-UINT AbsoluteId(LONG id) {
-    return id < 0 ? 0u - static_cast<UINT>(id) : static_cast<UINT>(id);
-}
+UINT AbsoluteId(LONG id) { return id < 0 ? 0u - static_cast<UINT>(id) : static_cast<UINT>(id); }
 
 // The caller's outputs, and which of them a source may still fill.
 struct Outputs {
@@ -128,8 +126,7 @@ struct Command {
 HRESULT ProgIdOf(const Command& command, GUserText& progId) {
     TaskMemory<wchar_t> standard;
     const HRESULT hr = ProgIDFromCLSID(command.clsid, standard.put());
-    progId = SUCCEEDED(hr) ? WideText(standard.get())
-                           : GUserText(command.branchProgId, 0, 0);
+    progId = SUCCEEDED(hr) ? WideText(standard.get()) : GUserText(command.branchProgId, 0, 0);
     return hr;
 }
 
@@ -195,9 +192,9 @@ void ServerText(HMODULE server, bool resourceMode, LONG& id, LONG defaultId, LON
 
 void ReadRecord(HMODULE server, const char* progId, ModuleHandle& attached,
                 ServerReading& reading) {
-    reading.found = FindCommandRecord(server, progId, reading.name, &reading.statusId,
-                                      &reading.tooltipId, reading.statusText,
-                                      reading.tooltipText, &reading.colour);
+    reading.found =
+        FindCommandRecord(server, progId, reading.name, &reading.statusId, &reading.tooltipId,
+                          reading.statusText, reading.tooltipText, &reading.colour);
     if (reading.found == 0)
         reading.found = LoadStringA(server, ServerResourceFileString, reading.name, WorkTextLimit);
     if (reading.found > 0) {
@@ -207,8 +204,8 @@ void ReadRecord(HMODULE server, const char* progId, ModuleHandle& attached,
     }
     ServerText(server, reading.resourceMode, reading.statusId, DefaultStatusId, InlineStatusText,
                ServerStatusString, reading.statusText, reading.status);
-    ServerText(server, reading.resourceMode, reading.tooltipId, DefaultTooltipId,
-               InlineTooltipText, ServerTooltipString, reading.tooltipText, reading.tooltip);
+    ServerText(server, reading.resourceMode, reading.tooltipId, DefaultTooltipId, InlineTooltipText,
+               ServerTooltipString, reading.tooltipText, reading.tooltip);
 }
 
 // Loads the server file, reads what the call needs from its resources - the
@@ -216,8 +213,8 @@ void ReadRecord(HMODULE server, const char* progId, ModuleHandle& attached,
 // and no resource file supplies it - and frees the module again. Both the
 // reading and the release run under the fault guard; what they share lives
 // here, outside the guarded frames, which a fault abandons.
-ServerReading ReadServer(const char* serverFile, const char* progId, bool records,
-                         bool wantImage, const char* styled, const char* plain, DWORD source) {
+ServerReading ReadServer(const char* serverFile, const char* progId, bool records, bool wantImage,
+                         const char* styled, const char* plain, DWORD source) {
     ServerReading reading;
     ModuleHandle server;
     ModuleHandle attached;
@@ -483,17 +480,16 @@ QUENZEL_EXPORT HRESULT __cdecl GetRunMacroInformation(const char* reference, con
 
 QUENZEL_EXPORT HRESULT __cdecl GetMoreMacroInformation(const char* reference, const CLSID* clsid,
                                                        DWORD* helpContext, char* helpFile,
-                                                       UINT statusSize, char* status,
-                                                       UINT tipSize, char* tip,
-                                                       UINT resourceNameSize, char* resourceName,
-                                                       DWORD* sourceFlags, HANDLE* image,
-                                                       LONG* colour) {
+                                                       UINT statusSize, char* status, UINT tipSize,
+                                                       char* tip, UINT resourceNameSize,
+                                                       char* resourceName, DWORD* sourceFlags,
+                                                       HANDLE* image, LONG* colour) {
     return quenzel::ExportBoundary([&]() -> HRESULT {
         static quenzel::CachedText defaultTooltip(IDS_CAPTION);
         static quenzel::CachedText defaultStatus(IDS_DEFAULT_STATUS);
-        const quenzel::Outputs outputs{helpContext,      helpFile,     statusSize,  status,
-                                       tipSize,          tip,          resourceNameSize,
-                                       resourceName,     sourceFlags,  image,       colour};
+        const quenzel::Outputs outputs{
+            helpContext,      helpFile,     statusSize,  status, tipSize, tip,
+            resourceNameSize, resourceName, sourceFlags, image,  colour};
         return quenzel::ReadMacroInformation(reference, clsid, outputs, 0, defaultTooltip,
                                              defaultStatus);
     });

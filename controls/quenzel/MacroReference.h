@@ -49,8 +49,7 @@ bool NamesTarget(const MacroReference& pieces);
 
 // head, then a quote and middle when middle is not empty, then a quote and
 // tail when tail is not empty as well.
-GUserText ComposeCommandText(const GUserText& head, const GUserText& middle,
-                             const GUserText& tail);
+GUserText ComposeCommandText(const GUserText& head, const GUserText& middle, const GUserText& tail);
 
 // Copies text into the caller's command buffer (CommandTextSize bytes):
 // E_INVALIDARG, with nothing copied, when its ANSI form does not fit.

@@ -39,8 +39,8 @@ struct Answers {
 
 bool Ask(IDispatch* probe, const wchar_t* question, Answers& answers) {
     Variant result;
-    return SUCCEEDED(InvokeByName(probe, question, DISPATCH_METHOD, result.get(), answers.count,
-                                  answers.args));
+    return SUCCEEDED(
+        InvokeByName(probe, question, DISPATCH_METHOD, result.get(), answers.count, answers.args));
 }
 
 struct ProbeFinding {
@@ -59,8 +59,7 @@ void ReadIdentifier(IDispatch* probe, const wchar_t* property, ProbeFinding& fin
     // Anything but a text is turned into one the usual way.
     if (value->vt != VT_BSTR && FAILED(VariantChangeType(value.get(), value.get(), 0, VT_BSTR)))
         return;
-    CLSIDFromString(value->bstrVal ? value->bstrVal : const_cast<OLECHAR*>(L""),
-                    &finding.classId);
+    CLSIDFromString(value->bstrVal ? value->bstrVal : const_cast<OLECHAR*>(L""), &finding.classId);
     finding.progId.reset();
     ProgIdFromClassId(&finding.classId, finding.progId.put());
 }
@@ -82,8 +81,8 @@ ComPtr<IDispatch> OpenProbeObject(const OLECHAR* fileName) {
         return ComPtr<IDispatch>();
     argument->vt = VT_BSTR;
     Variant result;
-    if (FAILED(InvokeByName(probe.get(), L"Load", DISPATCH_METHOD, result.get(), 1,
-                            argument.get())))
+    if (FAILED(
+            InvokeByName(probe.get(), L"Load", DISPATCH_METHOD, result.get(), 1, argument.get())))
         return ComPtr<IDispatch>();
     return probe;
 }
@@ -141,8 +140,7 @@ HRESULT InspectThroughProbeObject(IDispatch* probe, DWORD kindMask, ProgIdList& 
         if (finding.control && (kindMask & QUENZEL_KIND_MACRO_COMMAND))
             word |= QUENZEL_FLAG_CONTROL;
         try {
-            AddCatalogEntry(finding.progId.get(), word, finding.classId, progIds, flags,
-                            classIds);
+            AddCatalogEntry(finding.progId.get(), word, finding.classId, progIds, flags, classIds);
         } catch (const GMemoryException&) {
             HRerr(E_OUTOFMEMORY, nullptr, InspectionSource, TraceProbeEntry);
             return E_OUTOFMEMORY;

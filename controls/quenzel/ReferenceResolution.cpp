@@ -30,13 +30,13 @@ bool ResolveAsClass(const MacroReference& pieces, GUID* clsid, DWORD* flags, DWO
     return true;
 }
 
-HRESULT RunFile(HWND owner, const char* reference, const MacroReference& pieces,
-                int* cancelled, char* command, GUID* clsid, DWORD* flags, DWORD kindMask) {
+HRESULT RunFile(HWND owner, const char* reference, const MacroReference& pieces, int* cancelled,
+                char* command, GUID* clsid, DWORD* flags, DWORD kindMask) {
     int pending = 0;
     int chosen = 0;
     char progId[CatalogProgIdSize];
-    HRESULT result = ChooseMacroCommand(pieces.target, owner, cancelled, &pending, &chosen,
-                                        progId, flags, Registration::Allowed, kindMask);
+    HRESULT result = ChooseMacroCommand(pieces.target, owner, cancelled, &pending, &chosen, progId,
+                                        flags, Registration::Allowed, kindMask);
     if (pending)
         return E_ABORT;
     if (FAILED(result))
@@ -50,8 +50,8 @@ HRESULT RunFile(HWND owner, const char* reference, const MacroReference& pieces,
         }
         if (FAILED(result))
             return result;
-        const HRESULT put = PutCommandText(ComposeCommandText(name, pieces.middle, GUserText()),
-                                           command);
+        const HRESULT put =
+            PutCommandText(ComposeCommandText(name, pieces.middle, GUserText()), command);
         return FAILED(put) ? put : result;
     }
     if (*cancelled)

@@ -20,9 +20,9 @@ HRESULT ResolveRunMacro(HWND owner, const GUID* appClsid, const char* reference,
 }  // namespace quenzel
 
 QUENZEL_EXPORT HRESULT __cdecl GetRunMacro(HWND owner, const GUID* appClsid, const char* reference,
-                                           int* cancelled, char* command, GUID* clsid,
-                                           DWORD* flags, char* tail, int* tailCapacity,
-                                           DWORD kindMask, DWORD /*passThrough*/) {
+                                           int* cancelled, char* command, GUID* clsid, DWORD* flags,
+                                           char* tail, int* tailCapacity, DWORD kindMask,
+                                           DWORD /*passThrough*/) {
     if (!cancelled || !command || !clsid)
         return E_POINTER;
     *cancelled = 0;

@@ -110,9 +110,7 @@ HRESULT ReadSelfRegistrationAnnouncement(const char* path,
     return reading.result;
 }
 
-bool IsSelfRegisteringName(const char* path) {
-    return KindOf(path) != ServerKind::None;
-}
+bool IsSelfRegisteringName(const char* path) { return KindOf(path) != ServerKind::None; }
 
 namespace {
 
@@ -132,8 +130,8 @@ void LoadAndRegister(LibraryRegistration& registration) {
             return;
         }
         using Entry = HRESULT(STDAPICALLTYPE*)();
-        const auto entry = reinterpret_cast<Entry>(
-            reinterpret_cast<void*>(GetProcAddress(registration.server.get(), "DllRegisterServer")));
+        const auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(
+            GetProcAddress(registration.server.get(), "DllRegisterServer")));
         if (!entry) {
             registration.hasEntry = false;
             registration.result = S_OK;

@@ -99,7 +99,8 @@ HRESULT StandardServerFile(const CLSID& clsid, char* file, bool followCodeBase) 
     // assembly itself is its code base. The test is case-sensitive.
     if (followCodeBase && strstr(path, "mscoree.dll")) {
         char codeBase[ServerPathSize + 1] = {};
-        const RegistryValue base = ReadRegistryValue(key.get(), "CodeBase", codeBase, ServerPathSize);
+        const RegistryValue base =
+            ReadRegistryValue(key.get(), "CodeBase", codeBase, ServerPathSize);
         if (base.error)
             return FromWin32Error(base.error);
         type = base.type;

@@ -107,8 +107,8 @@ HRESULT LookUpProgId(const GUID& classId, TaskMemory<OLECHAR>& progId, WalkState
     return FAILED(hr) ? Report(hr, TraceProgId) : S_OK;
 }
 
-HRESULT WalkTypeLibrary(ITypeLib* library, DWORD kindMask, WalkState& state,
-                        ProgIdList& progIds, FlagList& flagList, ClassList& classIds) {
+HRESULT WalkTypeLibrary(ITypeLib* library, DWORD kindMask, WalkState& state, ProgIdList& progIds,
+                        FlagList& flagList, ClassList& classIds) {
     LibraryAttributes libAttr(library);
     if (HRESULT hr = library->GetLibAttr(libAttr.put()); FAILED(hr))
         return Report(hr, TraceLibAttr);
@@ -136,11 +136,8 @@ HRESULT WalkTypeLibrary(ITypeLib* library, DWORD kindMask, WalkState& state,
         if (state.stopped)
             return S_OK;
 
-        const bool startUp =
-            wantsStartUp &&
-            HasAllMembers(info.get(), StartUpMembers);
-        const bool addIn =
-            wantsAddIn && HasAllMembers(info.get(), AddInMembers);
+        const bool startUp = wantsStartUp && HasAllMembers(info.get(), StartUpMembers);
+        const bool addIn = wantsAddIn && HasAllMembers(info.get(), AddInMembers);
         bool command = false;
         DWORD flags = 0;
         if (wantsCommand) {

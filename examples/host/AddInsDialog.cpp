@@ -28,8 +28,9 @@ int Selected(HWND dialog) {
 // has no state to go by, so both.
 void UpdateButtons(HWND dialog, const Page& page) {
     const int row = Selected(dialog);
-    const Extension* chosen =
-        row >= 0 && row < static_cast<int>(page.extensions.size()) ? &page.extensions[row] : nullptr;
+    const Extension* chosen = row >= 0 && row < static_cast<int>(page.extensions.size())
+                                  ? &page.extensions[row]
+                                  : nullptr;
     const bool startUp = chosen && chosen->kind == Extension::StartUp;
     EnableWindow(GetDlgItem(dialog, IDC_ADDIN_INSTALL), chosen && (startUp || !chosen->installed));
     EnableWindow(GetDlgItem(dialog, IDC_ADDIN_UNINSTALL), chosen && (startUp || chosen->installed));

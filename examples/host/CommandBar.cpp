@@ -38,17 +38,17 @@ void CommandBar::Build(HWND parent, const std::vector<std::string>& references, 
         m_buttons.push_back({reference, Present(reference)});
 
     const int size = large ? 24 : 16;
-    m_toolbar.reset(CreateWindowExA(0, TOOLBARCLASSNAMEA, nullptr,
-                                    WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS |
-                                        CCS_TOP,
-                                    0, 0, 0, 0, parent,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_TOOLBAR)),
-                                    GetModuleHandleA(nullptr), nullptr));
+    m_toolbar.reset(
+        CreateWindowExA(0, TOOLBARCLASSNAMEA, nullptr,
+                        WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_TOP, 0, 0, 0,
+                        0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_TOOLBAR)),
+                        GetModuleHandleA(nullptr), nullptr));
     if (!m_toolbar)
         return;
     HWND toolbar = m_toolbar.get();
     SendMessageA(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-    m_images.reset(ImageList_Create(size, size, ILC_COLOR24, static_cast<int>(m_buttons.size()), 1));
+    m_images.reset(
+        ImageList_Create(size, size, ILC_COLOR24, static_cast<int>(m_buttons.size()), 1));
     for (const CommandButton& button : m_buttons) {
         GdiHandle image = ButtonImage(button, size);
         ImageList_Add(m_images.get(), static_cast<HBITMAP>(image.get()), nullptr);

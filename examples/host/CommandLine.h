@@ -12,9 +12,9 @@
 struct Options {
     std::string settings;
     std::vector<std::string> add;
-    int large = -1;   // -1: as the settings say
+    int large = -1;  // -1: as the settings say
     int colour = -1;
-    int hover = 0;    // from 1; 0: none
+    int hover = 0;  // from 1; 0: none
     std::string screenshot;
     std::string error;  // set when the command line is wrong
 };

@@ -92,11 +92,13 @@ int Run(HINSTANCE instance, const Options& options) {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     const Options options = ParseCommandLine(__argc, __argv);
     if (!options.error.empty()) {
-        MessageBoxA(nullptr, (options.error + "\n\nusage: quenzel-host.exe [--settings FILE] "
-                              "[--add REFERENCE]... [--large|--small] [--colour|--monochrome] "
-                              "[--hover N] [--screenshot FILE.bmp]")
-                                 .c_str(),
-                    "Quenzel reference host", MB_OK | MB_ICONERROR);
+        MessageBoxA(
+            nullptr,
+            (options.error + "\n\nusage: quenzel-host.exe [--settings FILE] "
+                             "[--add REFERENCE]... [--large|--small] [--colour|--monochrome] "
+                             "[--hover N] [--screenshot FILE.bmp]")
+                .c_str(),
+            "Quenzel reference host", MB_OK | MB_ICONERROR);
         return 2;
     }
     return Run(instance, options);

@@ -27,9 +27,9 @@ Choice ChooseCommand(HWND owner, const CLSID* application, const std::string& re
     int cancelled = 0;
     char command[2048] = "";
     DWORD flags = 0;
-    choice.result = GetRunMacro(owner, application, reference.empty() ? nullptr : reference.c_str(),
-                                &cancelled, command, &choice.clsid, &flags, nullptr, nullptr,
-                                kinds, 0);
+    choice.result =
+        GetRunMacro(owner, application, reference.empty() ? nullptr : reference.c_str(), &cancelled,
+                    command, &choice.clsid, &flags, nullptr, nullptr, kinds, 0);
     choice.cancelled = cancelled != 0;
     choice.command = command;
     choice.flags = flags;

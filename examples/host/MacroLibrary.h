@@ -15,8 +15,8 @@ struct Presentation {
     std::string status;
     DWORD helpContext = 0;
     std::string helpFile;
-    GdiHandle image;    // the button image; the host owns it
-    LONG colour = -1;   // a COLORREF, or -1 for none
+    GdiHandle image;   // the button image; the host owns it
+    LONG colour = -1;  // a COLORREF, or -1 for none
 };
 Presentation Present(const std::string& reference);
 

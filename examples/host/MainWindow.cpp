@@ -28,7 +28,6 @@ std::string HelpText(const Presentation& shown) {
            (shown.helpFile.empty() ? std::string("(no file)") : shown.helpFile);
 }
 
-
 }  // namespace
 
 bool MainWindow::Create(HINSTANCE instance, int show) {
@@ -43,9 +42,9 @@ bool MainWindow::Create(HINSTANCE instance, int show) {
     windowClass.lpszClassName = HOST_WINDOW_CLASS;
     if (!RegisterClassExA(&windowClass))
         return false;
-    HWND window = CreateWindowExA(0, HOST_WINDOW_CLASS, "Quenzel reference host",
-                                  WS_OVERLAPPEDWINDOW, 40, 40, 880, 300, nullptr, nullptr,
-                                  instance, this);
+    HWND window =
+        CreateWindowExA(0, HOST_WINDOW_CLASS, "Quenzel reference host", WS_OVERLAPPEDWINDOW, 40, 40,
+                        880, 300, nullptr, nullptr, instance, this);
     if (!window)
         return false;
     ShowWindow(window, show);
@@ -55,7 +54,8 @@ bool MainWindow::Create(HINSTANCE instance, int show) {
 
 LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        auto* self =
+            static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
         self->m_window.reset(window);
     }
@@ -100,16 +100,13 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void MainWindow::OnCreate(HWND window) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
-    m_status = CreateWindowExA(0, STATUSCLASSNAMEA, ReadyText, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP,
-                               0, 0, 0, 0, window,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_STATUS)), instance,
-                               nullptr);
-    m_commandList = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, nullptr,
-                                    WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL |
-                                        LVS_SHOWSELALWAYS,
-                                    0, 0, 0, 0, window,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_HOST_COMMANDS)),
-                                    instance, nullptr);
+    m_status = CreateWindowExA(
+        0, STATUSCLASSNAMEA, ReadyText, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0, window,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_STATUS)), instance, nullptr);
+    m_commandList = CreateWindowExA(
+        WS_EX_CLIENTEDGE, WC_LISTVIEWA, nullptr,
+        WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, 0, 0, 0, window,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_HOST_COMMANDS)), instance, nullptr);
     SendMessageA(m_commandList, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                  LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     AddListColumn(m_commandList, 0, "Command", 170);
@@ -153,8 +150,9 @@ void MainWindow::FillCommandList() {
         const Presentation& shown = button.shown;
         SetListCell(m_commandList, row, 0, button.reference);
         SetListCell(m_commandList, row, 1, shown.tooltip);
-        SetListCell(m_commandList, row, 2,
-                SUCCEEDED(shown.result) ? shown.status : shown.status + " (" + Hex(shown.result) + ")");
+        SetListCell(
+            m_commandList, row, 2,
+            SUCCEEDED(shown.result) ? shown.status : shown.status + " (" + Hex(shown.result) + ")");
         SetListCell(m_commandList, row, 3, ColourText(shown.colour));
         SetListCell(m_commandList, row, 4, HelpText(shown));
         ++row;
@@ -286,10 +284,11 @@ void MainWindow::RunButton(const CommandButton& button) {
     HWND window = m_window.get();
     // The reference is resolved again: the registration may have changed
     // since the toolbar was built.
-    const Choice choice = ChooseCommand(window, Application(), button.reference,
-                                        QUENZEL_KIND_MACRO_COMMAND);
-    const HRESULT hr = choice.HasCommand() ? StartCommand(choice.clsid)
-                                           : (FAILED(choice.result) ? choice.result : REGDB_E_CLASSNOTREG);
+    const Choice choice =
+        ChooseCommand(window, Application(), button.reference, QUENZEL_KIND_MACRO_COMMAND);
+    const HRESULT hr = choice.HasCommand()
+                           ? StartCommand(choice.clsid)
+                           : (FAILED(choice.result) ? choice.result : REGDB_E_CLASSNOTREG);
     if (FAILED(hr)) {
         const std::string text = button.reference + " did not start: " + Hex(hr) + ".";
         MessageBoxA(window, text.c_str(), "Run Macro", MB_OK | MB_ICONWARNING);
@@ -301,14 +300,14 @@ void MainWindow::ShowHelp() {
     if (!button)
         button = m_lastHovered;
     if (!button) {
-        MessageBoxA(m_window.get(), "Point at a toolbar button and press F1 for its help.",
-                    "Help", MB_OK | MB_ICONINFORMATION);
+        MessageBoxA(m_window.get(), "Point at a toolbar button and press F1 for its help.", "Help",
+                    MB_OK | MB_ICONINFORMATION);
         return;
     }
     const Presentation& shown = button->shown;
-    const std::string text = button->reference + "\n\nHelp context: " +
-                             std::to_string(shown.helpContext) + "\nHelp file: " +
-                             (shown.helpFile.empty() ? std::string("(none)") : shown.helpFile);
+    const std::string text =
+        button->reference + "\n\nHelp context: " + std::to_string(shown.helpContext) +
+        "\nHelp file: " + (shown.helpFile.empty() ? std::string("(none)") : shown.helpFile);
     MessageBoxA(m_window.get(), text.c_str(), "Help", MB_OK | MB_ICONINFORMATION);
 }
 

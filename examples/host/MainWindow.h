@@ -37,7 +37,7 @@ private:
 
     Settings& m_settings;
     Window m_window;
-    HWND m_status = nullptr;       // children go with the window
+    HWND m_status = nullptr;  // children go with the window
     HWND m_commandList = nullptr;
     CommandBar m_bar;
     const CommandButton* m_lastHovered = nullptr;

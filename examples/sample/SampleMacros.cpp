@@ -79,8 +79,8 @@ std::wstring BracedClsid(const CLSID& clsid) {
 
 HRESULT SetKeyValue(const std::wstring& path, const wchar_t* valueName, const std::wstring& value) {
     KeyOwner key;
-    LONG e = RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                             nullptr, key.Put(), nullptr);
+    LONG e = RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                             key.Put(), nullptr);
     if (e == ERROR_SUCCESS)
         e = RegSetValueExW(key.Get(), valueName, 0, REG_SZ,
                            reinterpret_cast<const BYTE*>(value.c_str()),
@@ -90,9 +90,7 @@ HRESULT SetKeyValue(const std::wstring& path, const wchar_t* valueName, const st
 
 // Removes one key the server wrote; a key that is gone already is fine, and
 // a key that someone else has put subkeys under stays (RegDeleteKey refuses).
-void DeleteOwnKey(const std::wstring& path) {
-    RegDeleteKeyW(HKEY_CLASSES_ROOT, path.c_str());
-}
+void DeleteOwnKey(const std::wstring& path) { RegDeleteKeyW(HKEY_CLASSES_ROOT, path.c_str()); }
 
 // What the objects answer when the host reads a property. A real command
 // would compute these; the library itself only checks that the names exist.
@@ -101,9 +99,10 @@ bool PropertyValue(const wchar_t* member, VARIANT* result) {
         const wchar_t* name;
         LONG value;
     } sizes[] = {
-        {L"PreferredDockState", 2}, {L"PreferredHeight", 240},      {L"PreferredWidth", 180},
-        {L"PreferredHeightLarge", 320}, {L"PreferredWidthLarge", 240},
-        {L"PreferredHeightSmall", 160}, {L"PreferredWidthSmall", 120},
+        {L"PreferredDockState", 2},    {L"PreferredHeight", 240},
+        {L"PreferredWidth", 180},      {L"PreferredHeightLarge", 320},
+        {L"PreferredWidthLarge", 240}, {L"PreferredHeightSmall", 160},
+        {L"PreferredWidthSmall", 120},
     };
     for (const auto& size : sizes)
         if (lstrcmpW(member, size.name) == 0) {
@@ -113,8 +112,8 @@ bool PropertyValue(const wchar_t* member, VARIANT* result) {
         }
     if (lstrcmpW(member, L"name") == 0 || lstrcmpW(member, L"description") == 0) {
         V_VT(result) = VT_BSTR;
-        V_BSTR(result) = SysAllocString(member[0] == L'n' ? L"Sample setup"
-                                                          : L"Installs the sample's toolbar");
+        V_BSTR(result) =
+            SysAllocString(member[0] == L'n' ? L"Sample setup" : L"Installs the sample's toolbar");
         return V_BSTR(result) != nullptr;
     }
     if (lstrcmpW(member, L"IsInstalled") == 0) {
@@ -336,6 +335,4 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
     return factory->QueryInterface(iid, object);
 }
 
-STDAPI DllCanUnloadNow() {
-    return g_objects == 0 ? S_OK : S_FALSE;
-}
+STDAPI DllCanUnloadNow() { return g_objects == 0 ? S_OK : S_FALSE; }

@@ -39,7 +39,9 @@ private:
 inline void CloseKey(HKEY key) { RegCloseKey(key); }
 inline void FreeText(BSTR text) { SysFreeString(text); }
 template <class Interface>
-void ReleaseReference(Interface* object) { object->Release(); }
+void ReleaseReference(Interface* object) {
+    object->Release();
+}
 
 using KeyOwner = Owned<HKEY, CloseKey>;
 using TextOwner = Owned<BSTR, FreeText>;

@@ -88,7 +88,8 @@ HRESULT InvokeByName(IDispatch* object, const OLECHAR* name, unsigned flags, VAR
             segment[length] = L'\0';
 
             Variant next;
-            HRESULT hr = InvokeByName(object, segment, DISPATCH_PROPERTYGET, next.get(), 0, nullptr);
+            HRESULT hr =
+                InvokeByName(object, segment, DISPATCH_PROPERTYGET, next.get(), 0, nullptr);
             if (FAILED(hr)) {
                 // A failed get may still have left a value behind.
                 next.reset();

@@ -12,7 +12,8 @@
 using namespace quenzel;
 
 TEST(WithoutEngine, NoHostApplicationAndNothingToRelease) {
-    ASSERT_EQ(GetFileAttributesA((ProgramFolder() + "tarnhold.dll").c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_EQ(GetFileAttributesA((ProgramFolder() + "tarnhold.dll").c_str()),
+              INVALID_FILE_ATTRIBUTES);
     ModuleHandle engine;
     CLSID application = GUID_NULL;
     const HRESULT hr = QueryHostApplication(engine, &application);
@@ -63,7 +64,8 @@ TEST(WithoutEngine, IdentityLookupsAreTheStandardAnswers) {
     CLSID dictionary = GUID_NULL;
     ASSERT_EQ(CLSIDFromProgID(L"Scripting.Dictionary", &dictionary), S_OK);
     TaskMemory<OLECHAR> ours, direct;
-    EXPECT_EQ(ProgIdFromClassId(&dictionary, ours.put()), ProgIDFromCLSID(dictionary, direct.put()));
+    EXPECT_EQ(ProgIdFromClassId(&dictionary, ours.put()),
+              ProgIDFromCLSID(dictionary, direct.put()));
     ASSERT_TRUE(ours && direct);
     EXPECT_STREQ(ours.get(), direct.get());
 

@@ -74,7 +74,9 @@ HMODULE WINAPI HookLoadLibraryA(LPCSTR name) {
     return Loaded(g_original.loadA(name), "LoadLibraryA");
 }
 
-HMODULE WINAPI HookLoadLibraryW(LPCWSTR name) { return Loaded(g_original.loadW(name), "LoadLibraryW"); }
+HMODULE WINAPI HookLoadLibraryW(LPCWSTR name) {
+    return Loaded(g_original.loadW(name), "LoadLibraryW");
+}
 
 HMODULE WINAPI HookLoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags) {
     if (g_balance)
@@ -189,19 +191,22 @@ Balance::Balance(HMODULE module) {
         {"LoadLibraryExA", reinterpret_cast<const void*>(&HookLoadLibraryExA), &g_original.loadExA},
         {"LoadLibraryExW", reinterpret_cast<const void*>(&HookLoadLibraryExW), &g_original.loadExW},
         {"FreeLibrary", reinterpret_cast<const void*>(&HookFreeLibrary), &g_original.freeLibrary},
-        {"CoTaskMemAlloc", reinterpret_cast<const void*>(&HookCoTaskMemAlloc), &g_original.taskAlloc},
+        {"CoTaskMemAlloc", reinterpret_cast<const void*>(&HookCoTaskMemAlloc),
+         &g_original.taskAlloc},
         {"CoTaskMemFree", reinterpret_cast<const void*>(&HookCoTaskMemFree), &g_original.taskFree},
         {"ProgIDFromCLSID", reinterpret_cast<const void*>(&HookProgIDFromCLSID),
          &g_original.progIdFromClsid},
         {"StringFromCLSID", reinterpret_cast<const void*>(&HookStringFromCLSID),
          &g_original.stringFromClsid},
-        {"SysAllocString", reinterpret_cast<const void*>(&HookSysAllocString), &g_original.sysAlloc},
+        {"SysAllocString", reinterpret_cast<const void*>(&HookSysAllocString),
+         &g_original.sysAlloc},
         {"SysAllocStringLen", reinterpret_cast<const void*>(&HookSysAllocStringLen),
          &g_original.sysAllocLen},
         {"SysAllocStringByteLen", reinterpret_cast<const void*>(&HookSysAllocStringByteLen),
          &g_original.sysAllocByteLen},
         {"SysFreeString", reinterpret_cast<const void*>(&HookSysFreeString), &g_original.sysFree},
-        {"VariantClear", reinterpret_cast<const void*>(&HookVariantClear), &g_original.variantClear},
+        {"VariantClear", reinterpret_cast<const void*>(&HookVariantClear),
+         &g_original.variantClear},
         {"HeapAlloc", reinterpret_cast<const void*>(&HookHeapAlloc), &g_original.heapAlloc},
         {"HeapReAlloc", reinterpret_cast<const void*>(&HookHeapReAlloc), &g_original.heapReAlloc},
         {"HeapFree", reinterpret_cast<const void*>(&HookHeapFree), &g_original.heapFree},

@@ -104,7 +104,9 @@ DialogAction Sequence(std::vector<DialogAction> actions) {
 }
 
 DialogDriver::DialogDriver(WindowKinds kinds, std::vector<DialogStep> steps, DWORD timeoutMs)
-    : m_kinds(std::move(kinds)), m_steps(std::move(steps)), m_timeout(timeoutMs),
+    : m_kinds(std::move(kinds)),
+      m_steps(std::move(steps)),
+      m_timeout(timeoutMs),
       m_thread([this] { Run(); }) {}
 
 DialogDriver::~DialogDriver() { Finish(); }

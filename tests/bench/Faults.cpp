@@ -32,8 +32,7 @@ bool Matches(const char* text) {
     return g_registry.match.empty() || (text && strstr(text, g_registry.match.c_str()));
 }
 
-LONG WINAPI FailingRegOpenKeyExA(HKEY root, LPCSTR path, DWORD options, REGSAM access,
-                                 PHKEY key) {
+LONG WINAPI FailingRegOpenKeyExA(HKEY root, LPCSTR path, DWORD options, REGSAM access, PHKEY key) {
     if (Matches(path)) {
         ++g_registry.hits;
         return g_registry.error;
@@ -86,21 +85,31 @@ DWORD WINAPI Return4(DWORD, DWORD, DWORD, DWORD) {
 template <int Slot>
 const void* Replacement(int argumentCount) {
     switch (argumentCount) {
-    case 0: return reinterpret_cast<const void*>(&Return0<Slot>);
-    case 1: return reinterpret_cast<const void*>(&Return1<Slot>);
-    case 2: return reinterpret_cast<const void*>(&Return2<Slot>);
-    case 3: return reinterpret_cast<const void*>(&Return3<Slot>);
-    case 4: return reinterpret_cast<const void*>(&Return4<Slot>);
-    default: throw std::invalid_argument("ReturnFault: up to four arguments");
+    case 0:
+        return reinterpret_cast<const void*>(&Return0<Slot>);
+    case 1:
+        return reinterpret_cast<const void*>(&Return1<Slot>);
+    case 2:
+        return reinterpret_cast<const void*>(&Return2<Slot>);
+    case 3:
+        return reinterpret_cast<const void*>(&Return3<Slot>);
+    case 4:
+        return reinterpret_cast<const void*>(&Return4<Slot>);
+    default:
+        throw std::invalid_argument("ReturnFault: up to four arguments");
     }
 }
 
 const void* ReplacementFor(int slot, int argumentCount) {
     switch (slot) {
-    case 0: return Replacement<0>(argumentCount);
-    case 1: return Replacement<1>(argumentCount);
-    case 2: return Replacement<2>(argumentCount);
-    default: return Replacement<3>(argumentCount);
+    case 0:
+        return Replacement<0>(argumentCount);
+    case 1:
+        return Replacement<1>(argumentCount);
+    case 2:
+        return Replacement<2>(argumentCount);
+    default:
+        return Replacement<3>(argumentCount);
     }
 }
 

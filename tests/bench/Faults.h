@@ -13,8 +13,8 @@ class AllocationFault {
 public:
     AllocationFault(HMODULE module, int failFrom);
     ~AllocationFault();
-    int Calls() const;      // HeapAlloc calls seen so far
-    int Refused() const;    // of them, refused
+    int Calls() const;    // HeapAlloc calls seen so far
+    int Refused() const;  // of them, refused
 
 private:
     std::unique_ptr<ImportPatch> m_patch;

@@ -9,8 +9,9 @@ void WriteImportSlot(void** slot, void* value) {
     VirtualProtect(slot, sizeof(void*), old, &old);
 }
 
-void ForEachImport(HMODULE module,
-                   const std::function<bool(const char* dll, const char* function, void** slot)>& visit) {
+void ForEachImport(
+    HMODULE module,
+    const std::function<bool(const char* dll, const char* function, void** slot)>& visit) {
     auto* base = reinterpret_cast<BYTE*>(module);
     auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
     if (!base || dos->e_magic != IMAGE_DOS_SIGNATURE)

@@ -33,8 +33,9 @@ void** FindImportSlot(HMODULE module, const char* dll, const char* function);
 
 // Calls visit(dll, function, slot) for each import of module by name, in the
 // table's order, until visit returns true.
-void ForEachImport(HMODULE module,
-                   const std::function<bool(const char* dll, const char* function, void** slot)>& visit);
+void ForEachImport(
+    HMODULE module,
+    const std::function<bool(const char* dll, const char* function, void** slot)>& visit);
 
 // Writes an import slot (lld makes the table read-only).
 void WriteImportSlot(void** slot, void* value);

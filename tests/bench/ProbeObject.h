@@ -58,13 +58,13 @@ private:
 
 // One line of <server file>.probe.log.
 struct ProbeCall {
-    std::string member;              // as called, "GetIDsOfNames", "Error" or "Destroyed"
-    unsigned flags = 0;              // DISPATCH_METHOD, DISPATCH_PROPERTYGET, ...
-    std::vector<VARTYPE> argTypes;   // in array order: element 0 (last declared) first
+    std::string member;             // as called, "GetIDsOfNames", "Error" or "Destroyed"
+    unsigned flags = 0;             // DISPATCH_METHOD, DISPATCH_PROPERTYGET, ...
+    std::vector<VARTYPE> argTypes;  // in array order: element 0 (last declared) first
     unsigned namedCount = 0;
-    HRESULT result = S_OK;           // what the double returned
-    std::string host;                // "dll" or "exe"
-    std::string detail;              // Load: the file name; GetIDsOfNames: the name; Error: the line
+    HRESULT result = S_OK;  // what the double returned
+    std::string host;       // "dll" or "exe"
+    std::string detail;     // Load: the file name; GetIDsOfNames: the name; Error: the line
 };
 
 // Empty when there is no log.

@@ -20,9 +20,8 @@ HWND FileNameField(HWND dialog) {
 
 bool SelectInList(HWND dialog, const std::string& item) {
     HWND list = GetDlgItem(dialog, CommandListId);
-    const LRESULT index =
-        SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                     reinterpret_cast<LPARAM>(item.c_str()));
+    const LRESULT index = SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                       reinterpret_cast<LPARAM>(item.c_str()));
     if (index == LB_ERR)
         return false;
     SendMessageA(list, LB_SETCURSEL, index, 0);
@@ -43,15 +42,12 @@ const WindowKinds& QuenzelWindows() {
              seen.items = ListBoxItems(GetDlgItem(window, CommandListId));
          }},
         {OpenFileWindow,
-         [](HWND window) {
-             return FileNameField(window) && GetDlgItem(window, FileTypeComboId);
-         },
+         [](HWND window) { return FileNameField(window) && GetDlgItem(window, FileTypeComboId); },
          [](HWND window, SeenWindow& seen) {
              seen.filters = ComboBoxItems(GetDlgItem(window, FileTypeComboId));
              seen.fileName = TextOf(FileNameField(window));
          }},
-        {MessageBoxWindow,
-         [](HWND window) { return GetDlgItem(window, MessageTextId) != nullptr; },
+        {MessageBoxWindow, [](HWND window) { return GetDlgItem(window, MessageTextId) != nullptr; },
          [](HWND window, SeenWindow& seen) {
              seen.text = TextOf(GetDlgItem(window, MessageTextId));
          }},

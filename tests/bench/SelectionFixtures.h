@@ -21,8 +21,8 @@ struct Command {
 constexpr Command CommandA{"QuenzelTest.CommandA", "{5A17C0DE-3000-4000-8000-000000000010}", 0x002};
 constexpr Command CommandB{"QuenzelTest.CommandB", "{5A17C0DE-3000-4000-8000-000000000011}", 0x008};
 constexpr Command CommandC{"QuenzelTest.CommandC", "{5A17C0DE-3000-4000-8000-000000000012}", 0x400};
-constexpr Command DialogRibbon{"QuenzelTest.DialogRibbon",
-                               "{5A17C0DE-3000-4000-8000-000000000001}", 0x002};
+constexpr Command DialogRibbon{"QuenzelTest.DialogRibbon", "{5A17C0DE-3000-4000-8000-000000000001}",
+                               0x002};
 
 inline std::string Fixture(const std::string& name) {
     return ProgramFolder() + "fixtures\\macros\\" + name;
@@ -37,8 +37,7 @@ inline void Register(TestRegistry& registry, const Command& command,
     registry.RegisterProgId(command.progId, command.clsid);
     if (!server.empty())
         registry.SetString(HKEY_CLASSES_ROOT,
-                           std::string("CLSID\\") + command.clsid + "\\InprocServer32", "",
-                           server);
+                           std::string("CLSID\\") + command.clsid + "\\InprocServer32", "", server);
 }
 
 inline void RegisterThree(TestRegistry& registry, bool withServer = false) {

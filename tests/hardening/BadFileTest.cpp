@@ -37,9 +37,9 @@ std::vector<std::string> Files(const std::string& pattern) {
 // The files of the folder, besides the inputs they were made from.
 std::vector<std::string> BrokenFiles() {
     std::vector<std::string> files;
-    for (const char* pattern : {"empty.dll", "text.dll", "cut-pe-*.dll", "bad-resources.dll",
-                                "cut-tlb-*.dll", "random-tlb*.dll", "beside-*.dll", "*.tlb",
-                                "folder.dll"}) {
+    for (const char* pattern :
+         {"empty.dll", "text.dll", "cut-pe-*.dll", "bad-resources.dll", "cut-tlb-*.dll",
+          "random-tlb*.dll", "beside-*.dll", "*.tlb", "folder.dll"}) {
         for (const std::string& file : Files(pattern))
             files.push_back(file);
     }
@@ -52,11 +52,9 @@ std::vector<std::string> LongNames() {
         const char* folder;
         size_t length;
     };
-    const Shape shapes[] = {{"C:\\nowhere\\", 259}, {"C:\\nowhere\\", 260},
-                            {"C:\\nowhere\\", 261}, {"C:\\nowhere\\", 300},
-                            {"C:/nowhere/", 247},     {"C:/nowhere/", 259},
-                            {"C:/nowhere/", 260},     {"C:/nowhere/", 261},
-                            {"C:/nowhere/", 300}};
+    const Shape shapes[] = {{"C:\\nowhere\\", 259}, {"C:\\nowhere\\", 260}, {"C:\\nowhere\\", 261},
+                            {"C:\\nowhere\\", 300}, {"C:/nowhere/", 247},   {"C:/nowhere/", 259},
+                            {"C:/nowhere/", 260},   {"C:/nowhere/", 261},   {"C:/nowhere/", 300}};
     std::vector<std::string> names;
     for (const Shape& shape : shapes) {
         std::string name = shape.folder;
@@ -94,8 +92,8 @@ protected:
         {
             CallWatch watch("RegisteredExecutable " + label);
             GuardedValue<int> registered, pending;
-            const HRESULT hr = m_library.RegisteredExecutable(Wide(wide), registered.Get(),
-                                                              pending.Get());
+            const HRESULT hr =
+                m_library.RegisteredExecutable(Wide(wide), registered.Get(), pending.Get());
             EXPECT_TRUE(Documented(Export::RegisteredExecutable, hr)) << label << HexResult(hr);
             EXPECT_EQ(*registered, 0) << label << ": announces no registration";
             EXPECT_EQ(*pending, 0) << label;
@@ -107,9 +105,9 @@ protected:
             GuardedBuffer command(2048);
             GuardedValue<GUID> clsid;
             GuardedValue<DWORD> flags;
-            const HRESULT hr = m_library.GetRunMacro(nullptr, nullptr, Text(name), cancelled.Get(),
-                                                     command.Data(), clsid.Get(), flags.Get(),
-                                                     nullptr, nullptr, 7, 0);
+            const HRESULT hr =
+                m_library.GetRunMacro(nullptr, nullptr, Text(name), cancelled.Get(), command.Data(),
+                                      clsid.Get(), flags.Get(), nullptr, nullptr, 7, 0);
             EXPECT_TRUE(Documented(Export::GetRunMacro, hr)) << label << HexResult(hr);
             EXPECT_TRUE(command.Terminated()) << label;
             EXPECT_EQ(*cancelled, 0) << label;
@@ -138,9 +136,9 @@ protected:
             RegisterCommand(registry, BrokenProgId, BrokenClsid, file, serverKey);
             const CLSID clsid = GuidFromText(BrokenClsid);
             for (bool more : {false, true}) {
-                const std::string call = std::string(more ? "GetMoreMacroInformation "
-                                                          : "GetRunMacroInformation ") +
-                                         serverKey + " " + label;
+                const std::string call =
+                    std::string(more ? "GetMoreMacroInformation " : "GetRunMacroInformation ") +
+                    serverKey + " " + label;
                 CallWatch watch(call);
                 GuardedValue<DWORD> helpContext, sources;
                 GuardedBuffer helpFile(260), status(1024), tip(1024), resource(1024);
@@ -155,7 +153,8 @@ protected:
                                nullptr, &clsid, helpContext.Get(), helpFile.Data(), 1024,
                                status.Data(), 1024, tip.Data(), image.Get(), colour.Get());
                 const GdiObject<HANDLE> bitmap(*image);
-                EXPECT_TRUE(Documented(Export::GetRunMacroInformation, hr)) << call << HexResult(hr);
+                EXPECT_TRUE(Documented(Export::GetRunMacroInformation, hr))
+                    << call << HexResult(hr);
                 EXPECT_TRUE(helpFile.Terminated() && status.Terminated() && tip.Terminated())
                     << call;
                 EXPECT_EQ(watch.Windows(), std::vector<std::string>{}) << call;
@@ -196,7 +195,7 @@ TEST_F(BadFiles, ServersWhoseEntriesFail) {
         HRESULT registration;
     };
     const Row rows[] = {
-        {"selfreg\\selfreg-refuses.dll", E_FAIL},     // DllMain answers FALSE
+        {"selfreg\\selfreg-refuses.dll", E_FAIL},       // DllMain answers FALSE
         {"selfreg\\selfreg-faults.dll", E_UNEXPECTED},  // DllRegisterServer writes through null
         {"selfreg\\selfreg-throws.dll", E_UNEXPECTED},  // DllRegisterServer raises 0xE06D7363
     };

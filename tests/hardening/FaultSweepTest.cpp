@@ -24,7 +24,6 @@
 
 namespace {
 
-
 bool WindowsAllowed(const SweptCall& call, const std::vector<std::string>& windows) {
     for (const std::string& window : windows)
         if (!call.mayWarn || window.compare(0, 11, "message box") != 0)
@@ -89,7 +88,8 @@ protected:
                 first = outcome;
             } else {
                 EXPECT_EQ(outcome.hr, first.hr) << call.name << " " << label << ", once more";
-                EXPECT_EQ(outcome.output, first.output) << call.name << " " << label << ", once more";
+                EXPECT_EQ(outcome.output, first.output)
+                    << call.name << " " << label << ", once more";
             }
         }
         // The library answers the next call as before.
@@ -102,7 +102,6 @@ protected:
     LoadedLibrary m_loaded;
     std::unique_ptr<RepresentativeInputs> m_inputs;
 };
-
 
 }  // namespace
 
@@ -159,7 +158,8 @@ TEST_P(FaultSweep, EachSingleAllocation) {
                 << call.name << " allocation " << k << " alone: " << HexResult(outcome.hr);
         } else {
             // Memory that comes back after a failure must not turn it into another answer.
-            EXPECT_EQ(outcome.output, reference.output) << call.name << " allocation " << k << " alone";
+            EXPECT_EQ(outcome.output, reference.output)
+                << call.name << " allocation " << k << " alone";
         }
         if (HasFailure())
             return;
@@ -184,12 +184,13 @@ TEST_P(FaultSweep, EveryRegistryAndModuleCall) {
         const std::string key = keys[i];
         for (LONG error : {ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND}) {
             RegistryFault* installed = nullptr;
-            Faulted(call, reference, "refusing key " + key + " with " + std::to_string(error),
-                    [&] {
-                        installed = new RegistryFault(library.module, "RegOpenKeyExA", error, key);
-                        return Own(installed);
-                    },
-                    untouched, [&] { return installed->Hits() > 0; });
+            Faulted(
+                call, reference, "refusing key " + key + " with " + std::to_string(error),
+                [&] {
+                    installed = new RegistryFault(library.module, "RegOpenKeyExA", error, key);
+                    return Own(installed);
+                },
+                untouched, [&] { return installed->Hits() > 0; });
             if (HasFailure())
                 return;
         }
@@ -198,12 +199,13 @@ TEST_P(FaultSweep, EveryRegistryAndModuleCall) {
         if (!FindImportSlot(library.module, nullptr, "RegQueryValueExA"))
             break;
         RegistryFault* installed = nullptr;
-        Faulted(call, reference, "failing every value read with " + std::to_string(error),
-                [&] {
-                    installed = new RegistryFault(library.module, "RegQueryValueExA", error);
-                    return Own(installed);
-                },
-                untouched, [&] { return installed->Hits() > 0; });
+        Faulted(
+            call, reference, "failing every value read with " + std::to_string(error),
+            [&] {
+                installed = new RegistryFault(library.module, "RegQueryValueExA", error);
+                return Own(installed);
+            },
+            untouched, [&] { return installed->Hits() > 0; });
         if (HasFailure())
             return;
     }
@@ -216,13 +218,14 @@ TEST_P(FaultSweep, EveryRegistryAndModuleCall) {
         if (!FindImportSlot(library.module, nullptr, module.function))
             continue;
         ReturnFault* installed = nullptr;
-        Faulted(call, reference, std::string("failing every ") + module.function,
-                [&] {
-                    SetLastError(ERROR_MOD_NOT_FOUND);
-                    installed = new ReturnFault(library.module, module.function, module.arguments, 0);
-                    return Own(installed);
-                },
-                untouched, [&] { return installed->Hits() > 0; });
+        Faulted(
+            call, reference, std::string("failing every ") + module.function,
+            [&] {
+                SetLastError(ERROR_MOD_NOT_FOUND);
+                installed = new ReturnFault(library.module, module.function, module.arguments, 0);
+                return Own(installed);
+            },
+            untouched, [&] { return installed->Hits() > 0; });
         if (HasFailure())
             return;
     }
@@ -258,9 +261,9 @@ const FreshCall FreshCalls[] = {
     {"GetMoreMacroInformation",
      [](HostLibrary& library, std::string& texts) {
          char status[1024] = {}, tip[1024] = {};
-         const HRESULT hr = library.GetMoreMacroInformation("\"\"", nullptr, nullptr, nullptr, 1024,
-                                                            status, 1024, tip, 0, nullptr, nullptr,
-                                                            nullptr, nullptr);
+         const HRESULT hr =
+             library.GetMoreMacroInformation("\"\"", nullptr, nullptr, nullptr, 1024, status, 1024,
+                                             tip, 0, nullptr, nullptr, nullptr, nullptr);
          texts = std::string(status) + "|" + tip;
          return hr;
      }},
@@ -279,7 +282,8 @@ TEST(FaultSweepFresh, TextsLoadedUnderEveryAllocationFailure) {
         }
         for (int single = 0; single < 2; ++single) {
             for (int k = 1; k < 1000; ++k) {
-                const std::string label = std::string(call.name) + (single ? ", allocation " : ", allocations from ") +
+                const std::string label = std::string(call.name) +
+                                          (single ? ", allocation " : ", allocations from ") +
                                           std::to_string(k);
                 HostLibrary library;
                 ASSERT_TRUE(library);
@@ -299,7 +303,8 @@ TEST(FaultSweepFresh, TextsLoadedUnderEveryAllocationFailure) {
                     }
                     EXPECT_EQ(watch.Windows(), std::vector<std::string>{}) << label;
                 }
-                EXPECT_TRUE(hr == referenceResult || hr == E_OUTOFMEMORY) << label << ": " << HexResult(hr);
+                EXPECT_TRUE(hr == referenceResult || hr == E_OUTOFMEMORY)
+                    << label << ": " << HexResult(hr);
                 // The next call loads what the failed one could not.
                 std::string again;
                 EXPECT_EQ(call.run(library, again), referenceResult) << label;

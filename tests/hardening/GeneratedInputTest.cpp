@@ -68,8 +68,9 @@ TEST_F(Generated, ReferencesWithATailAgreeWithTheModel) {
         const std::string where = SeedNote(random, index) + ": " + Printable(reference);
         static const int capacities[] = {-1, 0, 1, 2, 8, 300, 2048};
         const std::string modelTail = ToAnsi(model.tail);
-        int capacity = random.Chance(40) ? static_cast<int>(modelTail.size()) + (random.Chance(50) ? 0 : 1)
-                                         : random.Pick(capacities);
+        int capacity = random.Chance(40)
+                           ? static_cast<int>(modelTail.size()) + (random.Chance(50) ? 0 : 1)
+                           : random.Pick(capacities);
         GuardedBuffer tail(capacity > 0 ? capacity : 0, Fill);
         GuardedValue<int> tailCapacity;
         *tailCapacity = capacity;
@@ -106,7 +107,8 @@ TEST_F(Generated, ReferencesWithATailAgreeWithTheModel) {
         EXPECT_EQ(windows, std::vector<std::string>{}) << where;
         const std::string text = ModelCommandText(model);
         CLSID parsed = GUID_NULL;
-        const HRESULT parsedResult = CLSIDFromString(const_cast<LPOLESTR>(model.target.c_str()), &parsed);
+        const HRESULT parsedResult =
+            CLSIDFromString(const_cast<LPOLESTR>(model.target.c_str()), &parsed);
         if (text.size() >= 2048) {
             EXPECT_EQ(hr, E_INVALIDARG) << where;
             EXPECT_EQ(command.Text(), "") << where;
@@ -189,7 +191,8 @@ TEST_F(Generated, ReferencesToTheLookups) {
             return;
     }
     const RegistrySnapshot after;
-    EXPECT_TRUE(after == before) << "before: " << Describe(before) << ", after: " << Describe(after);
+    EXPECT_TRUE(after == before) << "before: " << Describe(before)
+                                 << ", after: " << Describe(after);
 }
 
 namespace {
@@ -225,8 +228,14 @@ std::string Content(const std::string& start, size_t length, char pad) {
 }
 
 // The calls that read a place, one bit each.
-enum Readers : unsigned { ByProgId = 1, FileName = 2, Information = 4, Folder = 8, RunMacro = 16,
-                          Servers = FileName | Information | RunMacro };
+enum Readers : unsigned {
+    ByProgId = 1,
+    FileName = 2,
+    Information = 4,
+    Folder = 8,
+    RunMacro = 16,
+    Servers = FileName | Information | RunMacro
+};
 
 struct Place {
     const char* name;
@@ -243,10 +252,11 @@ struct Place {
 std::vector<Place> ValuePlaces(const std::string& server) {
     const std::string branch = test_application::Branch();
     return {
-        {"branch ProgID to CLSID", HKEY_LOCAL_MACHINE, branch + "\\PROGID\\" + ProbeProgId + "\\CLSID",
-         "", OtherClsid, ' ', ByProgId | RunMacro},
+        {"branch ProgID to CLSID", HKEY_LOCAL_MACHINE,
+         branch + "\\PROGID\\" + ProbeProgId + "\\CLSID", "", OtherClsid, ' ', ByProgId | RunMacro},
         {"branch CLSID to ProgID", HKEY_LOCAL_MACHINE,
-         branch + "\\CLSID\\" + ProbeClsid + "\\ProgID", "", ProbeProgId, 'p', Information | RunMacro},
+         branch + "\\CLSID\\" + ProbeClsid + "\\ProgID", "", ProbeProgId, 'p',
+         Information | RunMacro},
         {"branch local server", HKEY_LOCAL_MACHINE,
          branch + "\\CLSID\\" + ProbeClsid + "\\LocalServer32", "", "C:\\nowhere\\", 's', Servers},
         {"branch in-process server", HKEY_LOCAL_MACHINE,
@@ -256,9 +266,11 @@ std::vector<Place> ValuePlaces(const std::string& server) {
         {"in-process server", HKEY_CLASSES_ROOT,
          std::string("CLSID\\") + ProbeClsid + "\\InprocServer32", "", server + " ", 's', Servers},
         {"managed code base", HKEY_CLASSES_ROOT,
-         std::string("CLSID\\") + ProbeClsid + "\\InprocServer32", "CodeBase", "file:///C:\\nowhere\\", 'c', RunMacro | FileName},
+         std::string("CLSID\\") + ProbeClsid + "\\InprocServer32", "CodeBase",
+         "file:///C:\\nowhere\\", 'c', RunMacro | FileName},
         {"managed code base with forward slashes", HKEY_CLASSES_ROOT,
-         std::string("CLSID\\") + ProbeClsid + "\\InprocServer32", "CodeBase", "file:///C:/nowhere/", 'c', RunMacro | FileName},
+         std::string("CLSID\\") + ProbeClsid + "\\InprocServer32", "CodeBase",
+         "file:///C:/nowhere/", 'c', RunMacro | FileName},
         {"macro folder", HKEY_CURRENT_USER,
          std::string("SOFTWARE\\Veldastrom\\Applications\\") + test_application::ProgId +
              "\\PrefSets\\Options-FileLocations",
@@ -288,7 +300,8 @@ void WriteValue(TestRegistry& registry, const ValueCase& c, const std::string& s
     registry.RegisterProgId(ProbeProgId, ProbeClsid);
     const std::string inprocServer = std::string("CLSID\\") + ProbeClsid + "\\InprocServer32";
     if (std::string(c.place.value) == "CodeBase")
-        registry.SetString(HKEY_CLASSES_ROOT, inprocServer, "", "C:\\windows\\system32\\mscoree.dll");
+        registry.SetString(HKEY_CLASSES_ROOT, inprocServer, "",
+                           "C:\\windows\\system32\\mscoree.dll");
     else if (c.place.root != HKEY_CLASSES_ROOT)
         registry.SetString(HKEY_CLASSES_ROOT, inprocServer, "", server);
     std::string data = c.text;
@@ -331,10 +344,9 @@ void ReadInformation(HostLibrary& library, CallWatch& watch, const ValueCase& c)
         GuardedValue<DWORD> sources;
         watch.Step(more ? "GetMoreMacroInformation" : "GetRunMacroInformation");
         const HRESULT hr =
-            more ? library.GetMoreMacroInformation(nullptr, &clsid, helpContext.Get(),
-                                                   helpFile.Data(), 1024, status.Data(), 2,
-                                                   tip.Data(), 1024, resource.Data(),
-                                                   sources.Get(), image.Get(), colour.Get())
+            more ? library.GetMoreMacroInformation(
+                       nullptr, &clsid, helpContext.Get(), helpFile.Data(), 1024, status.Data(), 2,
+                       tip.Data(), 1024, resource.Data(), sources.Get(), image.Get(), colour.Get())
                  : library.GetRunMacroInformation(nullptr, &clsid, helpContext.Get(),
                                                   helpFile.Data(), 1024, status.Data(), 2,
                                                   tip.Data(), image.Get(), colour.Get());
@@ -354,8 +366,8 @@ void ReadFolder(HostLibrary& library, CallWatch& watch, const ValueCase& c) {
     EXPECT_EQ(library.GetMacroDirectory(app.Get(), dir.Data()), S_OK) << c.where;
     ASSERT_TRUE(dir.Terminated()) << c.where;
     const ValueShape& shape = c.shape;
-    const bool whole = shape.type == REG_SZ && shape.length <= 259 &&
-                       (shape.terminated || shape.length < 259);
+    const bool whole =
+        shape.type == REG_SZ && shape.length <= 259 && (shape.terminated || shape.length < 259);
     if (whole) {
         EXPECT_EQ(dir.Text(), c.text) << c.where;
     }
@@ -372,9 +384,9 @@ void ReadThroughRunMacro(HostLibrary& library, CallWatch& watch, const ValueCase
     GuardedValue<GUID> out;
     GuardedValue<DWORD> flags;
     watch.Step("GetRunMacro");
-    const HRESULT hr = library.GetRunMacro(nullptr, nullptr, Text(reference), cancelled.Get(),
-                                           command.Data(), out.Get(), flags.Get(), nullptr,
-                                           nullptr, 4, 0);
+    const HRESULT hr =
+        library.GetRunMacro(nullptr, nullptr, Text(reference), cancelled.Get(), command.Data(),
+                            out.Get(), flags.Get(), nullptr, nullptr, 4, 0);
     EXPECT_TRUE(Documented(Export::GetRunMacro, hr)) << c.where << HexResult(hr);
     EXPECT_TRUE(command.Terminated()) << c.where;
 }
@@ -409,5 +421,6 @@ TEST_F(Generated, RegistryValuesOfEveryTypeAndLength) {
         }
     }
     const RegistrySnapshot after;
-    EXPECT_TRUE(after == before) << "before: " << Describe(before) << ", after: " << Describe(after);
+    EXPECT_TRUE(after == before) << "before: " << Describe(before)
+                                 << ", after: " << Describe(after);
 }

@@ -47,9 +47,9 @@ TEST(GeneratedReference, SplitAgreesWithTheModel) {
         memcpy(input->Data(), reference.c_str(), reference.size() + 1);
 
         MacroReference pieces;
-        const bool usable = ParseMacroReference(input->Data(), pieces,
-                                                nullBuffer ? nullptr : tail.Data(),
-                                                nullCapacity ? nullptr : &capacityOut);
+        const bool usable =
+            ParseMacroReference(input->Data(), pieces, nullBuffer ? nullptr : tail.Data(),
+                                nullCapacity ? nullptr : &capacityOut);
         const std::string where = SeedNote(random, index) + ": " + Printable(reference);
         ASSERT_EQ(usable, !model.empty && !model.target.empty()) << where;
         if (!model.empty) {
@@ -249,8 +249,8 @@ bool HasLetter(const std::string& field) {
 }
 
 // What a field makes of an ID and text; the generated fields are ASCII.
-void ExpectField(const std::string& field, LONG id, const char* text, LONG defaultId,
-                 LONG inlineId, const std::string& where) {
+void ExpectField(const std::string& field, LONG id, const char* text, LONG defaultId, LONG inlineId,
+                 const std::string& where) {
     int value = 0;
     if (sscanf(field.c_str(), "%d", &value) != 1)
         value = 0;
@@ -298,7 +298,7 @@ TEST(GeneratedRecords, ScanAgreesWithTheModel) {
     ASSERT_TRUE(patch.Installed());
     g_loadStringPatch = &patch;
     Random random("GeneratedRecords.Scan");
-    static const char* const names[] = {"Sample.Line", "sample.LINE", "Sample.Lin",
+    static const char* const names[] = {"Sample.Line",  "sample.LINE",   "Sample.Lin",
                                         "Sample.Line ", "Other.Command", ""};
     for (size_t index = 0; index < 12000; ++index) {
         g_table.clear();
@@ -319,7 +319,8 @@ TEST(GeneratedRecords, ScanAgreesWithTheModel) {
                 text = random.Pick(names);
                 const size_t fields = random.Below(6);
                 for (size_t f = 0; f < fields; ++f)
-                    text += Separator(random) + (f == 3 ? random.ColourText() : RecordField(random));
+                    text +=
+                        Separator(random) + (f == 3 ? random.ColourText() : RecordField(random));
                 if (random.Chance(10))
                     text += Separator(random) + random.ReferenceText(3);
                 if (text.find_first_of(";,") == std::string::npos)

@@ -22,7 +22,8 @@ std::string Random::LongRun() {
 }
 
 std::string Random::Word(size_t maxLength, bool letters) {
-    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-";
+    static const char alphabet[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-";
     const size_t length = 1 + Below(maxLength);
     std::string word;
     for (size_t i = 0; i < length; ++i)
@@ -31,8 +32,9 @@ std::string Random::Word(size_t maxLength, bool letters) {
 }
 
 std::string Random::NumberText() {
-    static const char* const numbers[] = {"0", "1", "12", "-5", "+7", " 12 ", "00", "2147483647",
-                                          "-2147483648", "99999999999", "1.5", "  ", "--1", "%d"};
+    static const char* const numbers[] = {"0",    "1",  "12",         "-5",          "+7",
+                                          " 12 ", "00", "2147483647", "-2147483648", "99999999999",
+                                          "1.5",  "  ", "--1",        "%d"};
     return Pick(numbers);
 }
 
@@ -65,15 +67,22 @@ std::string Random::Piece() {
     case 8:
         return Word(6, true) + "." + Word(8, true);
     case 9: {
-        static const char* const high[] = {"\x80", "\x81", "\x8D", "\x9F", "\xA0", "\xE9",
-                                           "\xFF", "\x93", "\x94", "\x82\x5C"};
+        static const char* const high[] = {"\x80", "\x81", "\x8D", "\x9F", "\xA0",
+                                           "\xE9", "\xFF", "\x93", "\x94", "\x82\x5C"};
         return Pick(high);
     }
     case 10:
         return Chance(30) ? LongRun() : Word(4, false);
     case 11: {
-        static const char* const paths[] = {"C:\\", "\\\\server\\share\\", ".\\", "..\\",
-                                            "C:\\nowhere\\m.dll", "m.dll", "x.tlb", ":", "*?"};
+        static const char* const paths[] = {"C:\\",
+                                            "\\\\server\\share\\",
+                                            ".\\",
+                                            "..\\",
+                                            "C:\\nowhere\\m.dll",
+                                            "m.dll",
+                                            "x.tlb",
+                                            ":",
+                                            "*?"};
         return Pick(paths);
     }
     case 12:
@@ -117,8 +126,8 @@ std::string Random::ReferenceWithTail() {
 
 std::string Random::ColourText() {
     auto component = [this]() -> std::string {
-        static const char* const parts[] = {"0", "255", "300", "-1", " 12 ", "", "  ", "x",
-                                            "1e3", "+5", "256", "99999999999", "0x10", "\t7"};
+        static const char* const parts[] = {"0", "255", "300", "-1",  " 12 ",        "",     "  ",
+                                            "x", "1e3", "+5",  "256", "99999999999", "0x10", "\t7"};
         return Pick(parts);
     };
     switch (Below(6)) {
@@ -134,9 +143,9 @@ std::string Random::ColourText() {
         return text;
     }
     case 2: {
-        static const char* const hex[] = {"ff", "FF00", "0x10", "0X1f", "ffffffff", "fffffffe",
-                                          "7fffffff", "100000000", "0", "  ff", "zz", "-1",
-                                          "ff ", "x", "0x", "  "};
+        static const char* const hex[] = {
+            "ff", "FF00", "0x10", "0X1f", "ffffffff", "fffffffe", "7fffffff", "100000000",
+            "0",  "  ff", "zz",   "-1",   "ff ",      "x",        "0x",       "  "};
         return Pick(hex);
     }
     case 3:

@@ -23,9 +23,8 @@ std::string Fixture(const std::string& relative) {
 
 const PresentationCommand InlineCommand{"Present.Inline", "{5E7A0C00-3000-4B7E-9C31-000000000001}",
                                         "present-records.dll"};
-const PresentationCommand ResourceCommand{"Present.Resource",
-                                          "{5E7A0C00-3000-4B7E-9C31-000000000006}",
-                                          "present-records.dll"};
+const PresentationCommand ResourceCommand{
+    "Present.Resource", "{5E7A0C00-3000-4B7E-9C31-000000000006}", "present-records.dll"};
 const PresentationCommand BlockCommand{"Present.Block", "{5E7A0C00-3000-4B7E-9C31-000000000010}",
                                        "present-block.dll"};
 const PresentationCommand BareCommand{"Present.Bare", "{5E7A0C00-3000-4B7E-9C31-000000000012}",
@@ -65,8 +64,7 @@ bool Documented(Export which, HRESULT hr) {
     case Export::GetMacroDirectory:
         return hr == S_OK || hr == E_OUTOFMEMORY || hr == ClassNotRegistered;
     case Export::QuenzelCLSIDFromProgID:
-        return hr == S_OK || hr == E_OUTOFMEMORY || hr == ClassString ||
-               hr == ClassNotRegistered;
+        return hr == S_OK || hr == E_OUTOFMEMORY || hr == ClassString || hr == ClassNotRegistered;
     case Export::GetFileNameGivenProgID:
         return hr == S_OK || hr == E_OUTOFMEMORY || hr == NotAString || Folded(hr);
     case Export::RegisteredExecutable:
@@ -80,8 +78,7 @@ bool Documented(Export which, HRESULT hr) {
     case Export::QuenzelCLSIDFromFileName:
         return hr == S_OK || hr == E_INVALIDARG || hr == E_OUTOFMEMORY || hr == E_UNEXPECTED ||
                hr == E_ABORT || hr == E_FAIL || hr == E_POINTER || hr == ClassString ||
-               hr == ClassNotRegistered || hr == NotAString || Folded(hr) ||
-               TypeLibraryError(hr);
+               hr == ClassNotRegistered || hr == NotAString || Folded(hr) || TypeLibraryError(hr);
     }
     return false;
 }

@@ -35,8 +35,12 @@ std::vector<NullCase> Cases() {
         };
     };
     return {
-        {"GetRunMacro without cancelled word", run(reference.c_str(), false, true, true), {E_POINTER}},
-        {"GetRunMacro without command buffer", run(reference.c_str(), true, false, true), {E_POINTER}},
+        {"GetRunMacro without cancelled word",
+         run(reference.c_str(), false, true, true),
+         {E_POINTER}},
+        {"GetRunMacro without command buffer",
+         run(reference.c_str(), true, false, true),
+         {E_POINTER}},
         {"GetRunMacro without CLSID", run(reference.c_str(), true, true, false), {E_POINTER}},
         {"GetRunMacro without any required output", run(nullptr, false, false, false), {E_POINTER}},
         {"GetRunMacro without flags, tail and capacity",

@@ -72,7 +72,8 @@ TEST_F(Overrun, DefaultTextsAtEverySize) {
     std::string fullStatus, fullTip;
     {
         GuardedBuffer status(1024), tip(1024);
-        ASSERT_EQ(m_library.GetDefaultStatusAndToolTip(1024, status.Data(), 1024, tip.Data()), S_OK);
+        ASSERT_EQ(m_library.GetDefaultStatusAndToolTip(1024, status.Data(), 1024, tip.Data()),
+                  S_OK);
         fullStatus = status.Text();
         fullTip = tip.Text();
     }
@@ -82,10 +83,10 @@ TEST_F(Overrun, DefaultTextsAtEverySize) {
                 "status " + std::to_string(statusSize) + ", tip " + std::to_string(tipSize);
             CallWatch watch("GetDefaultStatusAndToolTip " + label);
             OutText status(statusSize), tip(tipSize);
-            EXPECT_EQ(m_library.GetDefaultStatusAndToolTip(static_cast<int>(statusSize),
-                                                           status.Data(), static_cast<int>(tipSize),
-                                                           tip.Data()),
-                      S_OK)
+            EXPECT_EQ(
+                m_library.GetDefaultStatusAndToolTip(static_cast<int>(statusSize), status.Data(),
+                                                     static_cast<int>(tipSize), tip.Data()),
+                S_OK)
                 << label;
             ExpectPrefix(status.buffer, fullStatus, label + " (status)");
             ExpectPrefix(tip.buffer, fullTip, label + " (tip)");
@@ -155,7 +156,7 @@ TEST_F(Overrun, RunMacroCommandAndTail) {
         {"{not a class} \"m\" t", static_cast<HRESULT>(0x800401F3), "{not a class}\"m\"t", "t"},
     };
     for (const Row& row : rows) {
-        const std::vector<size_t> capacities = {0, 1, 2, row.tail.size(), row.tail.size() + 1,
+        const std::vector<size_t> capacities = {0,   1, 2, row.tail.size(), row.tail.size() + 1,
                                                 2048};
         for (size_t capacity : capacities) {
             const std::string label = "reference of " + std::to_string(row.reference.size()) +
@@ -200,10 +201,10 @@ TEST_F(Overrun, RunMacroOnAFileWithoutCommands) {
     GuardedValue<int> tailCapacity;
     *tailCapacity = 1;
     GuardedBuffer tail(1);
-    EXPECT_EQ(m_library.GetRunMacro(nullptr, nullptr, Text(reference), cancelled.Get(),
-                                    command.Data(), clsid.Get(), nullptr, tail.Data(),
-                                    tailCapacity.Get(), 4, 0),
-              S_OK);
+    EXPECT_EQ(
+        m_library.GetRunMacro(nullptr, nullptr, Text(reference), cancelled.Get(), command.Data(),
+                              clsid.Get(), nullptr, tail.Data(), tailCapacity.Get(), 4, 0),
+        S_OK);
     EXPECT_EQ(command.Text(), path);
     EXPECT_EQ(tail.Text(), "");
     EXPECT_EQ(*tailCapacity, 0);
@@ -340,8 +341,8 @@ TEST_F(Overrun, ClassAndRegistrationOutputs) {
         CallWatch watch(std::string("RegisteredExecutable ") + server);
         auto input = GuardedWide(Wide(Fixture(server)));
         GuardedValue<int> registered, pending;
-        const HRESULT hr = m_library.RegisteredExecutable(Wide(input), registered.Get(),
-                                                          pending.Get());
+        const HRESULT hr =
+            m_library.RegisteredExecutable(Wide(input), registered.Get(), pending.Get());
         EXPECT_TRUE(Documented(Export::RegisteredExecutable, hr)) << server << HexResult(hr);
         EXPECT_EQ(*pending, 0) << server;
         EXPECT_EQ(watch.Windows(), std::vector<std::string>{}) << server;

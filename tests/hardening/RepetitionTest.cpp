@@ -38,7 +38,8 @@ HRESULT WINAPI CountingProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId) {
 // Handles that many bare failed lookups of a class registered nowhere leave open.
 DWORD HandlesLeftByFailedProgIdLookups(long failures) {
     // {6D8B3A1C-0E5F-4B7A-9C21-5F0D4E3B2A19}, registered nowhere.
-    const CLSID nowhere = {0x6d8b3a1c, 0x0e5f, 0x4b7a, {0x9c, 0x21, 0x5f, 0x0d, 0x4e, 0x3b, 0x2a, 0x19}};
+    const CLSID nowhere = {
+        0x6d8b3a1c, 0x0e5f, 0x4b7a, {0x9c, 0x21, 0x5f, 0x0d, 0x4e, 0x3b, 0x2a, 0x19}};
     const DWORD before = CountResources().handles;
     for (long i = 0; i < failures; ++i) {
         LPOLESTR progId = nullptr;
@@ -67,7 +68,6 @@ protected:
     LoadedLibrary m_loaded;
     std::unique_ptr<RepresentativeInputs> m_inputs;
 };
-
 
 }  // namespace
 

@@ -15,13 +15,12 @@ Outcome Information(HostLibrary& library, bool more, const char* reference, cons
     HANDLE image = nullptr;
     LONG colour = 0;
     Outcome outcome;
-    outcome.hr = more ? library.GetMoreMacroInformation(reference, clsid ? &classId : nullptr,
-                                                        &helpContext, helpFile, 1024, status, 1024,
-                                                        tip, 1024, resource, &sources, &image,
-                                                        &colour)
-                      : library.GetRunMacroInformation(reference, clsid ? &classId : nullptr,
-                                                       &helpContext, helpFile, 1024, status, 1024,
-                                                       tip, &image, &colour);
+    outcome.hr =
+        more ? library.GetMoreMacroInformation(reference, clsid ? &classId : nullptr, &helpContext,
+                                               helpFile, 1024, status, 1024, tip, 1024, resource,
+                                               &sources, &image, &colour)
+             : library.GetRunMacroInformation(reference, clsid ? &classId : nullptr, &helpContext,
+                                              helpFile, 1024, status, 1024, tip, &image, &colour);
     const GdiObject<HANDLE> owned(image);
     outcome.output = std::string(status) + "|" + tip + "|" + helpFile + "|" +
                      std::to_string(helpContext) + "|" + resource + "|" + std::to_string(sources) +
@@ -76,7 +75,8 @@ std::vector<SweptCall> Calls() {
          [](HostLibrary& library) {
              CLSID clsid = GUID_NULL;
              Outcome outcome;
-             outcome.hr = library.QuenzelCLSIDFromProgID(Wide(InlineCommand.progId).c_str(), &clsid);
+             outcome.hr =
+                 library.QuenzelCLSIDFromProgID(Wide(InlineCommand.progId).c_str(), &clsid);
              outcome.output = BracedGuid(clsid);
              return outcome;
          }},
@@ -113,9 +113,13 @@ std::vector<SweptCall> Calls() {
              return RunMacro(library, std::string(MacroClsid) + " \"middle\" tail");
          }},
         {"GetRunMacro on a ProgID", Export::GetRunMacro, true, 0,
-         [](HostLibrary& library) { return RunMacro(library, std::string(MacroProgId) + " \"m\""); }},
+         [](HostLibrary& library) {
+             return RunMacro(library, std::string(MacroProgId) + " \"m\"");
+         }},
         {"GetRunMacro on a file", Export::GetRunMacro, true, 2000,
-         [macroFile](HostLibrary& library) { return RunMacro(library, "\"" + macroFile + "\" m"); }},
+         [macroFile](HostLibrary& library) {
+             return RunMacro(library, "\"" + macroFile + "\" m");
+         }},
         {"GetRunMacroInformation by class", Export::GetRunMacroInformation, false, 1000,
          [](HostLibrary& library) {
              return Information(library, false, nullptr, InlineCommand.clsid);
@@ -124,7 +128,8 @@ std::vector<SweptCall> Calls() {
          [](HostLibrary& library) {
              return Information(library, false, InlineCommand.progId, nullptr);
          }},
-        {"GetMoreMacroInformation with a resource file", Export::GetMoreMacroInformation, false, 1000,
+        {"GetMoreMacroInformation with a resource file", Export::GetMoreMacroInformation, false,
+         1000,
          [](HostLibrary& library) {
              return Information(library, true, nullptr, ResourceCommand.clsid);
          }},

@@ -19,8 +19,8 @@ struct Outcome {
 struct SweptCall {
     const char* name;
     Export which;
-    bool mayWarn;   // the reference resolution shows warning boxes of its own
-    int repeats;    // how often the repetition runs it (0: one of another export is)
+    bool mayWarn;  // the reference resolution shows warning boxes of its own
+    int repeats;   // how often the repetition runs it (0: one of another export is)
     std::function<Outcome(HostLibrary&)> run;
 };
 

@@ -105,8 +105,7 @@ LONG WINAPI LastChance(EXCEPTION_POINTERS* pointers) {
         }
     }
     char text[160];
-    snprintf(text, sizeof text, "exception 0x%08lX at %p",
-             pointers->ExceptionRecord->ExceptionCode,
+    snprintf(text, sizeof text, "exception 0x%08lX at %p", pointers->ExceptionRecord->ExceptionCode,
              pointers->ExceptionRecord->ExceptionAddress);
     EndProgram(text, what.empty() ? "(between calls)" : what);
 }
@@ -132,7 +131,6 @@ int CountModules() {
         return -1;
     return static_cast<int>(needed / sizeof(HMODULE));
 }
-
 
 CallWatch::CallWatch(const std::string& what, DWORD hangMs) : m_what(what) {
     // A stack overflow ends the process before any handler runs: the trace
@@ -229,8 +227,7 @@ SIZE_T CountPrivateBytes() {
     // process memory counters answer 0 under Wine).
     SIZE_T total = 0;
     MEMORY_BASIC_INFORMATION region;
-    for (const char* at = nullptr;
-         VirtualQuery(at, &region, sizeof region) == sizeof region;
+    for (const char* at = nullptr; VirtualQuery(at, &region, sizeof region) == sizeof region;
          at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
         if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
             total += region.RegionSize;

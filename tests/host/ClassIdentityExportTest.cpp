@@ -44,7 +44,8 @@ protected:
 
 TEST_F(ClsidFromProgId, WithoutApplicationIsCLSIDFromProgID) {
     m_registry.SetString(HKEY_LOCAL_MACHINE, BranchKey, "", BranchClsid);
-    for (const std::wstring& progId : {Wide(StandardProgId), std::wstring(L"QuenzelTest.Unknown"), std::wstring()}) {
+    for (const std::wstring& progId :
+         {Wide(StandardProgId), std::wstring(L"QuenzelTest.Unknown"), std::wstring()}) {
         EXPECT_EQ(Call(progId), Direct(progId)) << Narrow(progId);
     }
     EXPECT_EQ(Call(L"QuenzelTest.Unknown").first, static_cast<HRESULT>(0x800401F3));
@@ -64,7 +65,8 @@ TEST_F(ClsidFromProgId, BranchValues) {
         {"REG_EXPAND_SZ is read all the same", true, REG_EXPAND_SZ, BranchClsid, BranchClsid},
         {"not a CLSID text", true, REG_SZ, "not a clsid", StandardClsid},
         {"empty value", true, REG_SZ, "", StandardClsid},
-        {"too long for the buffer", true, REG_SZ, std::string(BranchClsid) + std::string(20, ' '), StandardClsid},
+        {"too long for the buffer", true, REG_SZ, std::string(BranchClsid) + std::string(20, ' '),
+         StandardClsid},
         {"no branch key", false, REG_SZ, "", StandardClsid},
     };
     for (const Case& c : cases) {

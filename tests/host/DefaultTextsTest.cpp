@@ -61,9 +61,10 @@ TEST(DefaultTexts, SizesAndBuffers) {
     };
     for (const Case& c : cases) {
         Buffers b;
-        EXPECT_EQ(library.GetDefaultStatusAndToolTip(c.statusSize, c.statusGiven ? b.status : nullptr,
-                                                     c.tipSize, c.tipGiven ? b.tip : nullptr),
-                  S_OK)
+        EXPECT_EQ(
+            library.GetDefaultStatusAndToolTip(c.statusSize, c.statusGiven ? b.status : nullptr,
+                                               c.tipSize, c.tipGiven ? b.tip : nullptr),
+            S_OK)
             << c.label;
         EXPECT_EQ(Buffers::Text(b.status), c.expectedStatus) << c.label;
         EXPECT_EQ(Buffers::Text(b.tip), c.expectedTip) << c.label;

@@ -33,13 +33,16 @@ public:
             reinterpret_cast<const BYTE*>(&nt.OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader);
         for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i, ++section)
             if (rva >= section->VirtualAddress &&
-                rva < section->VirtualAddress + std::max(section->Misc.VirtualSize, section->SizeOfRawData))
-                return reinterpret_cast<const BYTE*>(&m_bytes[rva - section->VirtualAddress + section->PointerToRawData]);
+                rva < section->VirtualAddress +
+                          std::max(section->Misc.VirtualSize, section->SizeOfRawData))
+                return reinterpret_cast<const BYTE*>(
+                    &m_bytes[rva - section->VirtualAddress + section->PointerToRawData]);
         return nullptr;
     }
     std::map<std::string, WORD> Exports() const {
         std::map<std::string, WORD> exports;
-        const IMAGE_DATA_DIRECTORY& dir = Nt().OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+        const IMAGE_DATA_DIRECTORY& dir =
+            Nt().OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
         auto* table = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(At(dir.VirtualAddress));
         if (!table)
             return exports;
@@ -51,14 +54,17 @@ public:
         return exports;
     }
     DWORD ExportedFunctionCount() const {
-        const IMAGE_DATA_DIRECTORY& dir = Nt().OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+        const IMAGE_DATA_DIRECTORY& dir =
+            Nt().OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
         auto* table = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(At(dir.VirtualAddress));
         return table ? table->NumberOfFunctions : 0;
     }
     std::set<std::string> ImportedDlls() const {
         std::set<std::string> dlls;
-        const IMAGE_DATA_DIRECTORY& dir = Nt().OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-        for (auto* import = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(At(dir.VirtualAddress));
+        const IMAGE_DATA_DIRECTORY& dir =
+            Nt().OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        for (auto* import =
+                 reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(At(dir.VirtualAddress));
              import && import->Name; ++import) {
             std::string name = reinterpret_cast<const char*>(At(import->Name));
             std::transform(name.begin(), name.end(), name.begin(),
@@ -69,7 +75,9 @@ public:
     }
 
 private:
-    const IMAGE_DOS_HEADER& Dos() const { return *reinterpret_cast<const IMAGE_DOS_HEADER*>(m_bytes.data()); }
+    const IMAGE_DOS_HEADER& Dos() const {
+        return *reinterpret_cast<const IMAGE_DOS_HEADER*>(m_bytes.data());
+    }
     std::vector<char> m_bytes;
 };
 
@@ -79,7 +87,8 @@ TEST(ExportTable, NineFunctionsByNameAtTheirOrdinals) {
     PeFile file(LibraryPath());
     ASSERT_TRUE(file.Valid());
     const bool x64 = sizeof(void*) == 8;
-    EXPECT_EQ(file.Nt().FileHeader.Machine, x64 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386);
+    EXPECT_EQ(file.Nt().FileHeader.Machine,
+              x64 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386);
     EXPECT_EQ(file.Nt().OptionalHeader.Magic,
               x64 ? IMAGE_NT_OPTIONAL_HDR64_MAGIC : IMAGE_NT_OPTIONAL_HDR32_MAGIC);
     EXPECT_TRUE(file.Nt().FileHeader.Characteristics & IMAGE_FILE_DLL);
@@ -96,9 +105,9 @@ TEST(ExportTable, NineFunctionsByNameAtTheirOrdinals) {
 TEST(ExportTable, NeedsOnlySystemDlls) {
     PeFile file(LibraryPath());
     ASSERT_TRUE(file.Valid());
-    const std::set<std::string> system = {"kernel32.dll", "user32.dll", "advapi32.dll", "ole32.dll",
-                                          "oleaut32.dll", "comdlg32.dll", "version.dll", "msvcrt.dll",
-                                          "gdi32.dll", "shell32.dll"};
+    const std::set<std::string> system = {
+        "kernel32.dll", "user32.dll",  "advapi32.dll", "ole32.dll", "oleaut32.dll",
+        "comdlg32.dll", "version.dll", "msvcrt.dll",   "gdi32.dll", "shell32.dll"};
     for (const std::string& dll : file.ImportedDlls())
         EXPECT_TRUE(system.count(dll)) << dll << " is not a system DLL";
 }

@@ -105,10 +105,10 @@ TEST_F(FileIdentity, ServerFileOfAFileAProgIdOrAClsidText) {
 TEST_F(FileIdentity, ServerFileOfTheApplicationBranchFirst) {
     TestApplication application(m_engine);
     RegisterThree(m_registry, true);
-    m_registry.SetString(HKEY_LOCAL_MACHINE,
-                         test_application::Branch() + "\\CLSID\\" + CommandB.clsid +
-                             "\\LocalServer32",
-                         "", "C:\\macros\\b.exe");
+    m_registry.SetString(
+        HKEY_LOCAL_MACHINE,
+        test_application::Branch() + "\\CLSID\\" + CommandB.clsid + "\\LocalServer32", "",
+        "C:\\macros\\b.exe");
     EXPECT_EQ(ServerOf(CommandB.progId), std::make_pair(S_OK, std::string("C:\\macros\\b.exe")));
 }
 
@@ -156,10 +156,10 @@ TEST_F(FileIdentity, EmptyTargetsAnswerAsACancelledBrowse) {
         EXPECT_EQ(ClsidOf(row.text), std::make_pair(CO_E_CLASSSTRING, NullClsid));
         EXPECT_EQ(ServerOf(row.text), std::make_pair(notFound, std::string()));
         char status[64] = "#", tip[64] = "#";
-        EXPECT_EQ(m_library.GetRunMacroInformation(row.text, nullptr, nullptr, nullptr,
-                                                   sizeof status, status, sizeof tip, tip,
-                                                   nullptr, nullptr),
-                  S_OK);
+        EXPECT_EQ(
+            m_library.GetRunMacroInformation(row.text, nullptr, nullptr, nullptr, sizeof status,
+                                             status, sizeof tip, tip, nullptr, nullptr),
+            S_OK);
         EXPECT_STREQ(status, "Runs a macro command");
         EXPECT_STREQ(tip, "Run Macro");
         noWindows.Finish();

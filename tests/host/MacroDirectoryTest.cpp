@@ -12,8 +12,8 @@ namespace {
 
 const char* const AppProgId = "QuenzelTest.Application";
 const char* const AppClsidText = "{6B1D7E40-3C2A-4F55-9E61-0A1B2C3D4E5F}";
-const std::string OptionsKey =
-    std::string("SOFTWARE\\Veldastrom\\Applications\\") + AppProgId + "\\PrefSets\\Options-FileLocations";
+const std::string OptionsKey = std::string("SOFTWARE\\Veldastrom\\Applications\\") + AppProgId +
+                               "\\PrefSets\\Options-FileLocations";
 constexpr size_t Guard = 40;
 
 class MacroDirectory : public testing::Test {

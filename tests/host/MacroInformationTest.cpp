@@ -59,8 +59,8 @@ const Command ResourceUndescribed{"Present.ResourceUndescribed",
 const Command ResourceInline{"Present.ResourceInline", "{5E7A0C00-3000-4B7E-9C31-00000000000C}",
                              &Records};
 const Command BranchOnly{"Present.BranchOnly", "{5E7A0C00-3000-4B7E-9C31-00000000000D}", nullptr};
-const Command ResourceUnlisted{"Present.ResourceUnlisted",
-                               "{5E7A0C00-3000-4B7E-9C31-00000000000E}", &Records};
+const Command ResourceUnlisted{"Present.ResourceUnlisted", "{5E7A0C00-3000-4B7E-9C31-00000000000E}",
+                               &Records};
 const Command LongName{"Present.LongName", "{5E7A0C00-3000-4B7E-9C31-00000000000F}", &Records};
 const Command BlockCommand{"Present.Block", "{5E7A0C00-3000-4B7E-9C31-000000000010}", &Block};
 const Command BlockOther{"Present.Block.Other", "{5E7A0C00-3000-4B7E-9C31-000000000011}", &Block};
@@ -69,10 +69,22 @@ const Command Quoted{"Present.Quoted", "{5E7A0C00-3000-4B7E-9C31-000000000013}",
 const char* const UnregisteredClsid = "{5E7A0C00-3000-4B7E-9C31-0000000000FF}";
 
 const Command* const Registered[] = {
-    &Inline,          &Strings,          &Numbers,         &TipOnly,
-    &LeadingPair,     &Resource,         &ResourcePlain,   &ResourceRetry,
-    &ResourceRetryPlain, &ResourceMissing, &ResourceUndescribed, &ResourceInline,
-    &ResourceUnlisted, &LongName,        &BlockCommand,    &BlockOther,
+    &Inline,
+    &Strings,
+    &Numbers,
+    &TipOnly,
+    &LeadingPair,
+    &Resource,
+    &ResourcePlain,
+    &ResourceRetry,
+    &ResourceRetryPlain,
+    &ResourceMissing,
+    &ResourceUndescribed,
+    &ResourceInline,
+    &ResourceUnlisted,
+    &LongName,
+    &BlockCommand,
+    &BlockOther,
     &BareCommand,
 };
 
@@ -105,15 +117,13 @@ struct Answer {
     std::string imageNames;  // what the engine's image function was asked for
 };
 
-
 // Raises a structured exception from the library's LoadStringA while armed.
 DWORD g_raise = 0;
 decltype(&LoadStringA) g_loadString = nullptr;
 int WINAPI RaisingLoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size) {
     if (g_raise) {
         const ULONG_PTR arguments[3] = {0x19930520, 0, 0};
-        RaiseException(g_raise, EXCEPTION_NONCONTINUABLE, g_raise == 0xE06D7363 ? 3 : 0,
-                       arguments);
+        RaiseException(g_raise, EXCEPTION_NONCONTINUABLE, g_raise == 0xE06D7363 ? 3 : 0, arguments);
     }
     return g_loadString(module, id, buffer, size);
 }
@@ -145,8 +155,8 @@ protected:
         // bound; make that call before anything is counted.
         HANDLE image = nullptr;
         const CLSID clsid = GuidFromText(Inline.clsid);
-        m_library.GetRunMacroInformation(nullptr, &clsid, nullptr, nullptr, 0, nullptr, 0,
-                                         nullptr, &image, nullptr);
+        m_library.GetRunMacroInformation(nullptr, &clsid, nullptr, nullptr, 0, nullptr, 0, nullptr,
+                                         &image, nullptr);
         m_engine.Reset();
     }
     void TearDown() override {
@@ -200,7 +210,8 @@ protected:
                     request.statusSize ? status : nullptr, request.tipSize,
                     request.tipSize ? tip : nullptr, request.resourceSize,
                     request.resourceSize ? resourceName : nullptr,
-                    request.flags ? &answer.flags : nullptr, request.image ? &answer.image : nullptr,
+                    request.flags ? &answer.flags : nullptr,
+                    request.image ? &answer.image : nullptr,
                     request.colour ? &answer.colour : nullptr);
             } else {
                 answer.hr = m_library.GetRunMacroInformation(
@@ -311,8 +322,8 @@ TEST_F(MacroInformation, SourcesOfEachOutput) {
         // IDs that the resource file lacks: the description, or the defaults.
         {&ResourceMissing, "Missing status", "Missing tip", 1010, "records.hlp",
          "present-texts.drx", 0x301, false, -1,
-         Names({"Present.ResourceMissingSM", "Present.ResourceMissing",
-                "Present.ResourceMissingSM", "Present.ResourceMissing"})},
+         Names({"Present.ResourceMissingSM", "Present.ResourceMissing", "Present.ResourceMissingSM",
+                "Present.ResourceMissing"})},
         {&ResourceUndescribed, DefaultStatus, DefaultTip, 0, "records.hlp", "present-texts.drx",
          0x001, false, -1,
          Names({"Present.ResourceUndescribedSM", "Present.ResourceUndescribed",
@@ -399,7 +410,8 @@ TEST_F(MacroInformation, ReferenceTexts) {
         bool nullClass;
         bool resolves;  // to Present.Inline; else S_OK with the defaults only
     } cases[] = {
-        {"quoted ProgID and quoted arguments", "\"Present.Inline\" \"some arguments\"", false, true},
+        {"quoted ProgID and quoted arguments", "\"Present.Inline\" \"some arguments\"", false,
+         true},
         {"unquoted ProgID before a quotation mark", "  Present.Inline  \"arguments\"", false, true},
         {"ProgID alone", "Present.Inline", false, true},
         {"CLSID text", clsidText.c_str(), false, true},
@@ -524,7 +536,7 @@ TEST_F(MacroInformation, ApplicationBranch) {
     const std::string branchClass = test_application::Branch() + "\\" + ClassKey(Inline.clsid);
     struct Case {
         const char* label;
-        DWORD serverType;  // of the branch's InprocServer32 value naming present-bare.dll
+        DWORD serverType;         // of the branch's InprocServer32 value naming present-bare.dll
         const char* progIdValue;  // the branch's ProgID value; null: no key
         DWORD progIdType;
         bool fromBranch;  // else from the standard registration (present-records.dll)
@@ -644,8 +656,7 @@ TEST_F(MacroInformation, ResourceFileThatNoLongerAttaches) {
             EXPECT_EQ(answer.tip, "Resource described tip");
             EXPECT_EQ(answer.helpContext, 606u);
             EXPECT_EQ(answer.flags, 0x301u);
-            EXPECT_EQ(answer.imageNames,
-                      Names({"Present.ResourceSM", "Present.Resource"}));
+            EXPECT_EQ(answer.imageNames, Names({"Present.ResourceSM", "Present.Resource"}));
         }
     }
 }
@@ -700,9 +711,9 @@ TEST_F(MacroInformation, OutOfMemoryIsAResult) {
                 Balance balance(m_library.module);
                 AllocationFault fault(m_library.module, failFrom);
                 hr = m_library.GetMoreMacroInformation(
-                    "\"Present.Resource\" arguments", byReference ? nullptr : &clsid,
-                    &helpContext, helpFile, sizeof status, status, sizeof tip, tip,
-                    sizeof resourceName, resourceName, &flags, &image, &colour);
+                    "\"Present.Resource\" arguments", byReference ? nullptr : &clsid, &helpContext,
+                    helpFile, sizeof status, status, sizeof tip, tip, sizeof resourceName,
+                    resourceName, &flags, &image, &colour);
                 refused = fault.Refused();
                 EXPECT_TRUE(balance.BalancedBesidesForeignBstrs())
                     << failFrom << ": " << balance.Report();
@@ -739,10 +750,9 @@ bool ServerWithTypeLibrary(const std::string& path, const std::string& bytes) {
     HANDLE update = BeginUpdateResourceA(path.c_str(), FALSE);
     if (!update)
         return false;
-    const BOOL put = UpdateResourceA(update, "TYPELIB", MAKEINTRESOURCEA(1),
-                                     MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
-                                     const_cast<char*>(bytes.data()),
-                                     static_cast<DWORD>(bytes.size()));
+    const BOOL put = UpdateResourceA(
+        update, "TYPELIB", MAKEINTRESOURCEA(1), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+        const_cast<char*>(bytes.data()), static_cast<DWORD>(bytes.size()));
     return EndUpdateResourceA(update, !put) && put;
 }
 
@@ -756,7 +766,8 @@ bool KeyExists(HKEY root, const std::string& path) {
 // Wine's reader breaks into the debugger on such a library, where Windows
 // fails the load; either way it is a library that cannot be loaded.
 TEST_F(MacroInformation, DamagedTypeLibraryIsOneThatCannotBeLoaded) {
-    const std::string library = ReadWhole(ProgramFolder() + "fixtures\\macros\\my.tools\\macro.tlb");
+    const std::string library =
+        ReadWhole(ProgramFolder() + "fixtures\\macros\\my.tools\\macro.tlb");
     ASSERT_GT(library.size(), 200u);
     std::string noise(600, '\0');
     unsigned seed = 20261222;

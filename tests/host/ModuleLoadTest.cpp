@@ -36,7 +36,8 @@ TEST(ModuleLoad, UnloadReleasesTheResourceFileOnce) {
     EXPECT_EQ(GetModuleHandleA((folder / "quenzel.drx").c_str()), nullptr);
 
     g_released.clear();
-    ImportPatch patch(module, nullptr, "FreeLibrary", reinterpret_cast<const void*>(&RecordFreeLibrary));
+    ImportPatch patch(module, nullptr, "FreeLibrary",
+                      reinterpret_cast<const void*>(&RecordFreeLibrary));
     ASSERT_TRUE(patch.Installed());
     g_freeLibrary = patch.Original<decltype(&FreeLibrary)>();
     patch.Abandon();  // the module is gone when the patch would be undone

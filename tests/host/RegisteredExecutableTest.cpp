@@ -104,9 +104,9 @@ bool Writable(const void* address) {
 
 BOOL WINAPI RecordingCreateProcessA(LPCSTR application, LPSTR commandLine,
                                     LPSECURITY_ATTRIBUTES processSecurity,
-                                    LPSECURITY_ATTRIBUTES threadSecurity, BOOL inherit,
-                                    DWORD flags, LPVOID environment, LPCSTR folder,
-                                    LPSTARTUPINFOA startup, LPPROCESS_INFORMATION started) {
+                                    LPSECURITY_ATTRIBUTES threadSecurity, BOOL inherit, DWORD flags,
+                                    LPVOID environment, LPCSTR folder, LPSTARTUPINFOA startup,
+                                    LPPROCESS_INFORMATION started) {
     StartRecord& record = *g_start;
     record.called = true;
     record.application = application ? application : "(null)";
@@ -179,8 +179,8 @@ protected:
         Outcome outcome;
         const std::wstring name = Wide(path);
         Balance balance(m_library.module);
-        outcome.hr = m_library.RegisteredExecutable(name.c_str(), &outcome.registered,
-                                                    &outcome.pending);
+        outcome.hr =
+            m_library.RegisteredExecutable(name.c_str(), &outcome.registered, &outcome.pending);
         EXPECT_TRUE(balance.Balanced(true)) << path << ": " << balance.Report();
         EXPECT_EQ(GetModuleHandleA(path.c_str()), nullptr) << path << " is still loaded";
         return outcome;
@@ -322,8 +322,8 @@ TEST_F(RegisteredExecutableExport, ExecutableServers) {
         int registered;
         bool runs;
     } cases[] = {
-        {"mixed-case .Exe is an executable server", "selfreg-program.exe",
-         m_folder / "macro.Exe", S_OK, 1, true},
+        {"mixed-case .Exe is an executable server", "selfreg-program.exe", m_folder / "macro.Exe",
+         S_OK, 1, true},
         {"upper-case .EXE", "selfreg-program.exe", m_folder / "UPPER.EXE", S_OK, 1, true},
         {"executable without OLESelfRegister is not started", "selfreg-undeclared.dll",
          m_folder / "undeclared.exe", S_OK, 0, false},
@@ -488,14 +488,15 @@ bool BreakResourceDirectory(const std::string& path) {
             directories.pop_back();
             const auto* directory =
                 reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY*>(image.data() + base + at);
-            const auto* entry = reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY_ENTRY*>(directory + 1);
+            const auto* entry =
+                reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY_ENTRY*>(directory + 1);
             for (int n = directory->NumberOfNamedEntries + directory->NumberOfIdEntries; n > 0;
                  --n, ++entry) {
                 if (entry->DataIsDirectory) {
                     directories.push_back(entry->OffsetToDirectory);
                 } else {
-                    auto* data = reinterpret_cast<IMAGE_RESOURCE_DATA_ENTRY*>(
-                        image.data() + base + entry->OffsetToData);
+                    auto* data = reinterpret_cast<IMAGE_RESOURCE_DATA_ENTRY*>(image.data() + base +
+                                                                              entry->OffsetToData);
                     data->OffsetToData = 0x7FFF0000;
                     data->Size = 0x10000;
                     broken = true;

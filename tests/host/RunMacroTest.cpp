@@ -42,7 +42,7 @@ protected:
     }
 
     Outcome Call(const char* reference, std::vector<DialogStep> steps, HWND owner = nullptr,
-             const GUID* application = nullptr, int capacity = 16) {
+                 const GUID* application = nullptr, int capacity = 16) {
         Outcome run;
         char command[2048];
         strcpy(command, "(unchanged)");
@@ -55,9 +55,8 @@ protected:
         {
             DialogDriver driver(QuenzelWindows(), std::move(steps));
             Balance balance(m_library.module);
-            run.hr = m_library.GetRunMacro(owner, application, reference, &run.cancelled,
-                                           command, &clsid, &run.flags, tail, &run.capacity,
-                                           MacroKinds, 0);
+            run.hr = m_library.GetRunMacro(owner, application, reference, &run.cancelled, command,
+                                           &clsid, &run.flags, tail, &run.capacity, MacroKinds, 0);
             EXPECT_TRUE(balance.Balanced()) << balance.Report();
             driver.Finish();
             EXPECT_EQ(driver.Failures(), std::vector<std::string>{});
@@ -131,10 +130,12 @@ TEST_F(RunMacro, ClassReferences) {
          std::string(CommandA.clsid) + "\"mid\"the tail", CommandA.clsid, Untouched, "the tail"},
         {"tail with a target that is no CLSID", "Acme.Thing \"m\" t", CO_E_CLASSSTRING,
          "Acme.Thing\"m\"t", NullClsid, Untouched, "t"},
-        {"tail with a class text of 2048", std::string(CommandA.clsid) + " \"" +
-         std::string(2048, 'm') + "\" t", E_INVALIDARG, "", CommandA.clsid, Untouched, "t"},
-        {"ProgID with a middle of 2048", std::string(CommandB.progId) + " \"" +
-         std::string(2030, 'm') + "\"", E_INVALIDARG, "", CommandB.clsid, CommandB.flags, ""},
+        {"tail with a class text of 2048",
+         std::string(CommandA.clsid) + " \"" + std::string(2048, 'm') + "\" t", E_INVALIDARG, "",
+         CommandA.clsid, Untouched, "t"},
+        {"ProgID with a middle of 2048",
+         std::string(CommandB.progId) + " \"" + std::string(2030, 'm') + "\"", E_INVALIDARG, "",
+         CommandB.clsid, CommandB.flags, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -162,8 +163,8 @@ TEST_F(RunMacro, ClassWithoutServerGivesTheRegistryError) {
 // asked class's.
 TEST_F(RunMacro, FlagsOfAClassComeFromItsServersCatalogue) {
     const Command addIn{"QuenzelTest.AddIn", "{5A17C0DE-3000-4000-8000-00000000000B}", 0};
-    const Command addInCommand{"QuenzelTest.AddInCommand",
-                               "{5A17C0DE-3000-4000-8000-00000000000C}", 0x008};
+    const Command addInCommand{"QuenzelTest.AddInCommand", "{5A17C0DE-3000-4000-8000-00000000000C}",
+                               0x008};
     const Command startUp{"QuenzelTest.StartUp", "{5A17C0DE-3000-4000-8000-00000000000A}", 0};
     const Command others[] = {
         {"QuenzelTest.AlmostStartUp", "{5A17C0DE-3000-4000-8000-00000000000D}", 0},
@@ -207,21 +208,62 @@ TEST_F(RunMacro, FileReferences) {
         std::string command, clsid;
         DWORD flags;
     } rows[] = {
-        {"one command", OneCommand(), {}, S_OK, 0, DialogRibbon.progId, DialogRibbon.clsid,
+        {"one command",
+         OneCommand(),
+         {},
+         S_OK,
+         0,
+         DialogRibbon.progId,
+         DialogRibbon.clsid,
          DialogRibbon.flags},
-        {"quoted path with arguments", Quoted(OneCommand()) + " -x 1", {}, S_OK, 0,
-         std::string(DialogRibbon.progId) + "\"-x 1", DialogRibbon.clsid, DialogRibbon.flags},
-        {"several, one picked", Quoted(Three()) + " args",
-         {{CommandChoiceWindow, SelectItem(CommandC.progId)}}, S_OK, 0,
-         std::string(CommandC.progId) + "\"args", CommandC.clsid, CommandC.flags},
-        {"several, list cancelled", Three(), {{CommandChoiceWindow, PressCancel()}}, S_OK,
-         1, "", NullClsid, Untouched},
-        {"no command: the path alone", Quoted(NoCommand()) + " args", {}, S_OK, 0, NoCommand(),
-         NullClsid, Untouched},
-        {"a ProgID of 40 characters is a file", longProgId, {}, S_OK, 0, longProgId, NullClsid,
+        {"quoted path with arguments",
+         Quoted(OneCommand()) + " -x 1",
+         {},
+         S_OK,
+         0,
+         std::string(DialogRibbon.progId) + "\"-x 1",
+         DialogRibbon.clsid,
+         DialogRibbon.flags},
+        {"several, one picked",
+         Quoted(Three()) + " args",
+         {{CommandChoiceWindow, SelectItem(CommandC.progId)}},
+         S_OK,
+         0,
+         std::string(CommandC.progId) + "\"args",
+         CommandC.clsid,
+         CommandC.flags},
+        {"several, list cancelled",
+         Three(),
+         {{CommandChoiceWindow, PressCancel()}},
+         S_OK,
+         1,
+         "",
+         NullClsid,
          Untouched},
-        {"no command, reference of 2048", Quoted(NoCommand()) + std::string(2048, 'a'), {},
-         E_INVALIDARG, 0, "", NullClsid, Untouched},
+        {"no command: the path alone",
+         Quoted(NoCommand()) + " args",
+         {},
+         S_OK,
+         0,
+         NoCommand(),
+         NullClsid,
+         Untouched},
+        {"a ProgID of 40 characters is a file",
+         longProgId,
+         {},
+         S_OK,
+         0,
+         longProgId,
+         NullClsid,
+         Untouched},
+        {"no command, reference of 2048",
+         Quoted(NoCommand()) + std::string(2048, 'a'),
+         {},
+         E_INVALIDARG,
+         0,
+         "",
+         NullClsid,
+         Untouched},
     };
     for (Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -249,8 +291,7 @@ TEST_F(RunMacro, ChosenProgIdWithoutClassWarnsWithString13) {
     // The application's branch names a ProgID that nothing resolves.
     TestApplication application(m_engine);
     m_registry.SetString(HKEY_LOCAL_MACHINE,
-                         test_application::Branch() + "\\CLSID\\" + DialogRibbon.clsid +
-                             "\\ProgID",
+                         test_application::Branch() + "\\CLSID\\" + DialogRibbon.clsid + "\\ProgID",
                          "", "QuenzelTest.BranchOnly");
     const Outcome run = Call(OneCommand().c_str(), {{MessageBoxWindow, PressOk()}});
     EXPECT_EQ(run.hr, CO_E_CLASSSTRING);
@@ -273,16 +314,16 @@ TEST_F(RunMacro, BrowseShowsTheFiltersAndTakesAFileWithOneCommand) {
         EXPECT_EQ(run.flags, DialogRibbon.flags);
         ASSERT_EQ(m_seen.size(), 1u);
         EXPECT_EQ(m_seen[0].caption, "Run Macro");
-        EXPECT_EQ(m_seen[0].filters,
-                  (std::vector<std::string>{"Macro servers (*.exe;*.dll;*.ocx)",
-                                            "All files (*.*)"}));
+        EXPECT_EQ(m_seen[0].filters, (std::vector<std::string>{"Macro servers (*.exe;*.dll;*.ocx)",
+                                                               "All files (*.*)"}));
     }
 }
 
 TEST_F(RunMacro, BrowsePicksOneOfSeveral) {
     RegisterThree(m_registry);
-    const Outcome run = Call(nullptr, {{OpenFileWindow, TypeFileName(Three())},
-                                   {CommandChoiceWindow, AndAwaitClose(SelectItem(CommandB.progId))}});
+    const Outcome run =
+        Call(nullptr, {{OpenFileWindow, TypeFileName(Three())},
+                       {CommandChoiceWindow, AndAwaitClose(SelectItem(CommandB.progId))}});
     EXPECT_EQ(run.hr, S_OK);
     EXPECT_EQ(run.command, CommandB.progId);
     EXPECT_EQ(run.clsid, CommandB.clsid);
@@ -291,10 +332,11 @@ TEST_F(RunMacro, BrowsePicksOneOfSeveral) {
 
 TEST_F(RunMacro, BrowseStaysOpenWhenTheListIsCancelledAndInspectsAfresh) {
     RegisterThree(m_registry);
-    const Outcome run = Call(nullptr, {{OpenFileWindow, TypeFileName(Three())},
-                                   {CommandChoiceWindow, PressCancel()},
-                                   {OpenFileWindow, TypeFileName(Three())},
-                                   {CommandChoiceWindow, AndAwaitClose(DoubleClickItem(CommandC.progId))}});
+    const Outcome run =
+        Call(nullptr, {{OpenFileWindow, TypeFileName(Three())},
+                       {CommandChoiceWindow, PressCancel()},
+                       {OpenFileWindow, TypeFileName(Three())},
+                       {CommandChoiceWindow, AndAwaitClose(DoubleClickItem(CommandC.progId))}});
     EXPECT_EQ(run.hr, S_OK);
     EXPECT_EQ(run.cancelled, 0);
     EXPECT_EQ(run.command, CommandC.progId);
@@ -308,8 +350,8 @@ TEST_F(RunMacro, BrowseStaysOpenWhenTheListIsCancelledAndInspectsAfresh) {
 TEST_F(RunMacro, BrowseStaysOpenWhenTheInspectionFails) {
     Register(m_registry, DialogRibbon);
     const Outcome run = Call(nullptr, {{OpenFileWindow, TypeFileName(Three())},
-                                   {MessageBoxWindow, PressOk()},
-                                   {OpenFileWindow, TypeFileName(OneCommand())}});
+                                       {MessageBoxWindow, PressOk()},
+                                       {OpenFileWindow, TypeFileName(OneCommand())}});
     EXPECT_EQ(run.hr, S_OK);
     EXPECT_EQ(run.command, DialogRibbon.progId);
     ASSERT_EQ(m_seen.size(), 3u);
@@ -366,8 +408,7 @@ TEST_F(RunMacro, BrowseStartsInTheMacroDirectory) {
     Register(m_registry, DialogRibbon);
     const GUID application = GuidFromText(test_application::Clsid);
     const Outcome run =
-        Call(nullptr, {{OpenFileWindow, TypeFileName("dialog-ribbon.dll")}}, nullptr,
-             &application);
+        Call(nullptr, {{OpenFileWindow, TypeFileName("dialog-ribbon.dll")}}, nullptr, &application);
     EXPECT_EQ(run.hr, S_OK);
     EXPECT_EQ(run.command, DialogRibbon.progId);
 }
@@ -490,11 +531,10 @@ TEST_F(RunMacro, NullRequiredOutputsGiveEPointer) {
             int capacity = 16;
             DialogDriver noWindows(QuenzelWindows(), {});
             Balance balance(m_library.module);
-            EXPECT_EQ(m_library.GetRunMacro(nullptr, nullptr, reference,
-                                            c.cancelled ? &cancelled : nullptr,
-                                            c.command ? command : nullptr,
-                                            c.clsid ? &clsid : nullptr, &flags, tail, &capacity,
-                                            MacroKinds, 0),
+            EXPECT_EQ(m_library.GetRunMacro(
+                          nullptr, nullptr, reference, c.cancelled ? &cancelled : nullptr,
+                          c.command ? command : nullptr, c.clsid ? &clsid : nullptr, &flags, tail,
+                          &capacity, MacroKinds, 0),
                       E_POINTER)
                 << c.label;
             EXPECT_TRUE(balance.Balanced()) << balance.Report();

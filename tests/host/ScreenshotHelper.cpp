@@ -18,7 +18,9 @@ namespace {
 
 std::string g_folder;
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 DialogAction Photograph(const std::string& name) {
     return [name](HWND window) {
@@ -70,13 +72,15 @@ int main(int argc, char** argv) {
             GUID clsid;
             DWORD flags = 0;
             {
-                DialogDriver driver(QuenzelWindows(), {{CommandChoiceWindow, Photograph("dialog-101")}}, 30000);
+                DialogDriver driver(QuenzelWindows(),
+                                    {{CommandChoiceWindow, Photograph("dialog-101")}}, 30000);
                 library.GetRunMacro(nullptr, nullptr, Three().c_str(), &cancelled, command, &clsid,
                                     &flags, nullptr, nullptr, 4, 0);
                 driver.Finish();
             }
             {
-                DialogDriver driver(QuenzelWindows(), {{OpenFileWindow, Photograph("open-file")}}, 30000);
+                DialogDriver driver(QuenzelWindows(), {{OpenFileWindow, Photograph("open-file")}},
+                                    30000);
                 library.GetRunMacro(nullptr, nullptr, nullptr, &cancelled, command, &clsid, &flags,
                                     nullptr, nullptr, 4, 0);
                 driver.Finish();

@@ -16,7 +16,8 @@ class RemoteMemory {
 public:
     RemoteMemory(HANDLE process, size_t size)
         : m_process(process),
-          m_address(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)),
+          m_address(
+              VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)),
           m_size(size) {}
     ~RemoteMemory() {
         if (m_address)
@@ -94,8 +95,8 @@ HostProcess::HostProcess(const std::vector<std::string>& arguments, DWORD timeou
     m_process.reset(started.hProcess);
     KernelHandle thread(started.hThread);
     m_id = started.dwProcessId;
-    m_main = WaitForWindow(
-        [](HWND window) { return ClassOf(window) == HOST_WINDOW_CLASS; }, timeoutMs);
+    m_main =
+        WaitForWindow([](HWND window) { return ClassOf(window) == HOST_WINDOW_CLASS; }, timeoutMs);
 }
 
 HostProcess::~HostProcess() {

@@ -18,13 +18,17 @@ using ImageFunction = HANDLE(__cdecl*)(HMODULE, const char*);
 using StyleFunction = int(__cdecl*)();
 
 constexpr const char* Variable = "QUENZEL_HOST_SETTINGS";
-const CLSID Application = {0x6B1D7E40, 0x3C2A, 0x4F55, {0x9E, 0x61, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}};
-const CLSID SampleSetup = {0x8C3F2A10, 0x51D4, 0x4E0B, {0x9A, 0x77, 0x2D, 0x6E, 0x30, 0x00, 0x00, 0x03}};
+const CLSID Application = {
+    0x6B1D7E40, 0x3C2A, 0x4F55, {0x9E, 0x61, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}};
+const CLSID SampleSetup = {
+    0x8C3F2A10, 0x51D4, 0x4E0B, {0x9A, 0x77, 0x2D, 0x6E, 0x30, 0x00, 0x00, 0x03}};
 
 // The variable set for one test and cleared again.
 class SettingsVariable {
 public:
-    explicit SettingsVariable(const std::string& path) { SetEnvironmentVariableA(Variable, path.c_str()); }
+    explicit SettingsVariable(const std::string& path) {
+        SetEnvironmentVariableA(Variable, path.c_str());
+    }
     ~SettingsVariable() { SetEnvironmentVariableA(Variable, nullptr); }
     SettingsVariable(const SettingsVariable&) = delete;
     SettingsVariable& operator=(const SettingsVariable&) = delete;
@@ -32,7 +36,8 @@ public:
 
 void WriteSettings(const std::string& path, const std::string& text) {
     DeleteFileA(path.c_str());
-    KernelHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    KernelHandle file(
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD written = 0;
     WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
@@ -68,7 +73,8 @@ struct ApplicationCase {
 };
 
 const ApplicationCase ApplicationCases[] = {
-    {"a CLSID", "[Host]\r\nApplication={6B1D7E40-3C2A-4F55-9E61-0A1B2C3D4E5F}\r\n", S_OK, &Application},
+    {"a CLSID", "[Host]\r\nApplication={6B1D7E40-3C2A-4F55-9E61-0A1B2C3D4E5F}\r\n", S_OK,
+     &Application},
     {"a registered ProgID", "[Host]\r\nApplication=QuenzelSample.Setup\r\n", S_OK, &SampleSetup},
     {"an unknown ProgID", "[Host]\r\nApplication=No.Such.Application\r\n", E_FAIL, &GUID_NULL},
     {"no value", "[Host]\r\nLargeButtons=1\r\n", E_FAIL, &GUID_NULL},
@@ -134,8 +140,9 @@ TEST_F(ReferenceEngine, LoadsImagesByNameThatOutliveTheirModule) {
         SCOPED_TRACE(row.name);
         HANDLE image = nullptr;
         {
-            ModuleHandle server(LoadLibraryExA((ProgramFolder() + "examples\\quenzel-sample.dll").c_str(),
-                                               nullptr, LOAD_LIBRARY_AS_DATAFILE));
+            ModuleHandle server(
+                LoadLibraryExA((ProgramFolder() + "examples\\quenzel-sample.dll").c_str(), nullptr,
+                               LOAD_LIBRARY_AS_DATAFILE));
             ASSERT_TRUE(server);
             image = load(server.get(), row.resource);
             EXPECT_EQ(load(server.get(), nullptr), nullptr);

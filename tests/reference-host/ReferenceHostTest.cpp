@@ -146,7 +146,8 @@ TEST_F(ReferenceHost, ViewMenuRebuildsTheToolbarInTheOtherStyle) {
             EXPECT_EQ(now.cy, small.cy);
         }
         EXPECT_EQ(host.Close(), 0u);
-        EXPECT_NE(ReadFile(Settings()).find(row.setting), std::string::npos) << ReadFile(Settings());
+        EXPECT_NE(ReadFile(Settings()).find(row.setting), std::string::npos)
+            << ReadFile(Settings());
     }
 }
 
@@ -186,7 +187,8 @@ TEST_F(ReferenceHost, AddToToolbarChoosesThroughBothDialogsAndKeepsTheChoice) {
 
         ASSERT_NE(host.WaitForNewToolbar(before), nullptr);
         EXPECT_EQ(host.ButtonCount(), 1);
-        EXPECT_EQ(host.Tooltip(IDM_FIRST_BUTTON), LibraryAnswer(selection::CommandB.progId).tooltip);
+        EXPECT_EQ(host.Tooltip(IDM_FIRST_BUTTON),
+                  LibraryAnswer(selection::CommandB.progId).tooltip);
         EXPECT_EQ(host.Close(), 0u);
     }
     EXPECT_NE(ReadFile(Settings()).find(std::string("1=") + selection::CommandB.progId),
@@ -267,7 +269,8 @@ TEST_F(ReferenceHost, ItsEngineNamesTheApplicationWhoseBranchIsReadFirst) {
 
 TEST_F(ReferenceHost, ScreenshotIsWrittenAndTheHostEnds) {
     const std::string picture = m_folder / "host.bmp";
-    HostProcess host(Arguments({"--add", "QuenzelSample.Hatch", "--hover", "1", "--screenshot", picture}));
+    HostProcess host(
+        Arguments({"--add", "QuenzelSample.Hatch", "--hover", "1", "--screenshot", picture}));
     ASSERT_NE(host.Process(), nullptr);
     ASSERT_EQ(WaitForSingleObject(host.Process(), 20000), WAIT_OBJECT_0);
     DWORD code = STILL_ACTIVE;

@@ -70,10 +70,13 @@ TEST_F(InspectorProbe, NamesTheProbeObjectAsTheSource) {
     answers[0] = ProbeYes;  // a macro command
     answers[2] = ProbeYes;  // "Dialog"
     const GUID command = GuidFromText("{5A17C0DE-3000-4000-8000-0000000000F1}");
-    ProbeAnswers().Answers("HasMacroProperties", answers).Identifier("CommandInitializeGUID", command)
+    ProbeAnswers()
+        .Answers("HasMacroProperties", answers)
+        .Identifier("CommandInitializeGUID", command)
         .WriteFor(m_server);
 
-    const InspectorRun run = Inspector("--json inspect \"" + m_server + "\" --kinds command --no-register");
+    const InspectorRun run =
+        Inspector("--json inspect \"" + m_server + "\" --kinds command --no-register");
     EXPECT_EQ(run.status, 0u) << run.output;
     EXPECT_NE(run.output.find("\"source\":\"probeObject\""), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("\"clsid\":\"{5A17C0DE-3000-4000-8000-0000000000F1}\",\"kinds\":"
@@ -83,7 +86,9 @@ TEST_F(InspectorProbe, NamesTheProbeObjectAsTheSource) {
 }
 
 TEST_F(InspectorProbe, SaysWhyWhenTheProbeNamesNothing) {
-    ProbeAnswers().Answers("HasMacroProperties", std::vector<unsigned>(12, ProbeNo)).WriteFor(m_server);
+    ProbeAnswers()
+        .Answers("HasMacroProperties", std::vector<unsigned>(12, ProbeNo))
+        .WriteFor(m_server);
     const InspectorRun run = Inspector("inspect \"" + m_server + "\" --no-register");
     EXPECT_EQ(run.status, 0u) << run.output;
     EXPECT_NE(run.output.find("probe object GetTypes.RARIRezaz"), std::string::npos) << run.output;

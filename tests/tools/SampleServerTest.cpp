@@ -36,8 +36,8 @@ struct PropertyCase {
     const wchar_t* progId;
     const wchar_t* member;
     VARTYPE type;
-    LONG number;            // VT_I4, VT_BOOL
-    const wchar_t* text;    // VT_BSTR
+    LONG number;          // VT_I4, VT_BOOL
+    const wchar_t* text;  // VT_BSTR
 };
 
 const PropertyCase PropertyCases[] = {
@@ -94,7 +94,8 @@ TEST(SampleServer, MethodsRunByName) {
 }
 
 TEST(SampleServer, OffersOnlyItsOwnClassesAndUnloadsWhenIdle) {
-    const ModuleHandle server(LoadLibraryA((ProgramFolder() + "examples\\quenzel-sample.dll").c_str()));
+    const ModuleHandle server(
+        LoadLibraryA((ProgramFolder() + "examples\\quenzel-sample.dll").c_str()));
     ASSERT_TRUE(server);
     using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
     using CanUnloadNow = HRESULT(STDAPICALLTYPE*)();

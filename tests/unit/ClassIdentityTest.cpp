@@ -55,7 +55,8 @@ protected:
         EXPECT_TRUE(balance.Balanced()) << balance.Report();
         for (size_t i = ServerPathSize; i < sizeof buffer; ++i)
             EXPECT_EQ(buffer[i], '#');
-        file = buffer[0] == '#' ? "(untouched)" : std::string(buffer, strnlen(buffer, ServerPathSize));
+        file =
+            buffer[0] == '#' ? "(untouched)" : std::string(buffer, strnlen(buffer, ServerPathSize));
         EXPECT_EQ(LocateServerFile(m_class, nullptr), hr) << "a null buffer gives the same result";
         return hr;
     }
@@ -100,7 +101,11 @@ TEST_F(Identity, ProgIdBranchValues) {
         {"49 characters fit", true, REG_SZ, of49, {S_OK, of49}},
         {"50 characters do not", true, REG_SZ, of50, {S_OK, StandardProgId}},
         {"empty value: success, nothing returned", true, REG_SZ, "", {S_OK, "(null)"}},
-        {"REG_EXPAND_SZ is not a ProgID", true, REG_EXPAND_SZ, "QuenzelTest.Branch", {S_OK, StandardProgId}},
+        {"REG_EXPAND_SZ is not a ProgID",
+         true,
+         REG_EXPAND_SZ,
+         "QuenzelTest.Branch",
+         {S_OK, StandardProgId}},
         {"no branch key", false, REG_SZ, "", {S_OK, StandardProgId}},
     };
     for (const Case& c : cases) {
@@ -110,7 +115,8 @@ TEST_F(Identity, ProgIdBranchValues) {
             registry.SetString(HKEY_LOCAL_MACHINE, BranchClass + "\\ProgID", "", c.value, c.type);
         EXPECT_EQ(Lookup(), c.expected) << c.label;
     }
-    EXPECT_EQ(Lookup(), (Answer{static_cast<HRESULT>(0x80040154), "(null)"})) << "registered nowhere";
+    EXPECT_EQ(Lookup(), (Answer{static_cast<HRESULT>(0x80040154), "(null)"}))
+        << "registered nowhere";
 }
 
 TEST_F(Identity, ProgIdBranchOfAnApplicationWithoutProgId) {
@@ -141,16 +147,47 @@ TEST_F(Identity, ServerFileSearchOrder) {
         HRESULT hr;
         std::string file;
     } cases[] = {
-        {"executable before DLL", {{HKEY_CLASSES_ROOT, local, REG_SZ, "C:\\m.exe"}, {HKEY_CLASSES_ROOT, inproc, REG_SZ, "C:\\m.dll"}}, S_OK, "C:\\m.exe"},
+        {"executable before DLL",
+         {{HKEY_CLASSES_ROOT, local, REG_SZ, "C:\\m.exe"},
+          {HKEY_CLASSES_ROOT, inproc, REG_SZ, "C:\\m.dll"}},
+         S_OK,
+         "C:\\m.exe"},
         {"DLL alone", {{HKEY_CLASSES_ROOT, inproc, REG_SZ, "C:\\m.dll"}}, S_OK, "C:\\m.dll"},
-        {"unusable LocalServer32 hides InprocServer32", {{HKEY_CLASSES_ROOT, local, REG_DWORD, "1"}, {HKEY_CLASSES_ROOT, inproc, REG_SZ, "C:\\m.dll"}}, static_cast<HRESULT>(0x800703F1), "(untouched)"},
-        {"REG_EXPAND_SZ is not a path", {{HKEY_CLASSES_ROOT, inproc, REG_EXPAND_SZ, "%TEMP%\\m.dll"}}, static_cast<HRESULT>(0x800703F1), "(untouched)"},
-        {"branch wins", {{HKEY_LOCAL_MACHINE, branchInproc, REG_SZ, "C:\\branch.dll"}, {HKEY_CLASSES_ROOT, local, REG_SZ, "C:\\m.exe"}}, S_OK, "C:\\branch.dll"},
-        {"branch not REG_SZ falls through", {{HKEY_LOCAL_MACHINE, branchLocal, REG_EXPAND_SZ, "C:\\branch.exe"}, {HKEY_CLASSES_ROOT, inproc, REG_SZ, "C:\\m.dll"}}, S_OK, "C:\\m.dll"},
-        {"unusable branch LocalServer32 skips the branch's InprocServer32", {{HKEY_LOCAL_MACHINE, branchLocal, REG_DWORD, "1"}, {HKEY_LOCAL_MACHINE, branchInproc, REG_SZ, "C:\\branch.dll"}, {HKEY_CLASSES_ROOT, inproc, REG_SZ, "C:\\m.dll"}}, S_OK, "C:\\m.dll"},
+        {"unusable LocalServer32 hides InprocServer32",
+         {{HKEY_CLASSES_ROOT, local, REG_DWORD, "1"},
+          {HKEY_CLASSES_ROOT, inproc, REG_SZ, "C:\\m.dll"}},
+         static_cast<HRESULT>(0x800703F1),
+         "(untouched)"},
+        {"REG_EXPAND_SZ is not a path",
+         {{HKEY_CLASSES_ROOT, inproc, REG_EXPAND_SZ, "%TEMP%\\m.dll"}},
+         static_cast<HRESULT>(0x800703F1),
+         "(untouched)"},
+        {"branch wins",
+         {{HKEY_LOCAL_MACHINE, branchInproc, REG_SZ, "C:\\branch.dll"},
+          {HKEY_CLASSES_ROOT, local, REG_SZ, "C:\\m.exe"}},
+         S_OK,
+         "C:\\branch.dll"},
+        {"branch not REG_SZ falls through",
+         {{HKEY_LOCAL_MACHINE, branchLocal, REG_EXPAND_SZ, "C:\\branch.exe"},
+          {HKEY_CLASSES_ROOT, inproc, REG_SZ, "C:\\m.dll"}},
+         S_OK,
+         "C:\\m.dll"},
+        {"unusable branch LocalServer32 skips the branch's InprocServer32",
+         {{HKEY_LOCAL_MACHINE, branchLocal, REG_DWORD, "1"},
+          {HKEY_LOCAL_MACHINE, branchInproc, REG_SZ, "C:\\branch.dll"},
+          {HKEY_CLASSES_ROOT, inproc, REG_SZ, "C:\\m.dll"}},
+         S_OK,
+         "C:\\m.dll"},
         {"259 characters", {{HKEY_CLASSES_ROOT, inproc, REG_SZ, of259}}, S_OK, of259},
-        {"260 characters cannot be read", {{HKEY_CLASSES_ROOT, inproc, REG_SZ, of260}}, static_cast<HRESULT>(0x800700EA), "(untouched)"},
-        {"260 characters in the branch fall through", {{HKEY_LOCAL_MACHINE, branchLocal, REG_SZ, of260}, {HKEY_CLASSES_ROOT, local, REG_SZ, "C:\\m.exe"}}, S_OK, "C:\\m.exe"},
+        {"260 characters cannot be read",
+         {{HKEY_CLASSES_ROOT, inproc, REG_SZ, of260}},
+         static_cast<HRESULT>(0x800700EA),
+         "(untouched)"},
+        {"260 characters in the branch fall through",
+         {{HKEY_LOCAL_MACHINE, branchLocal, REG_SZ, of260},
+          {HKEY_CLASSES_ROOT, local, REG_SZ, "C:\\m.exe"}},
+         S_OK,
+         "C:\\m.exe"},
         {"registered nowhere", {}, static_cast<HRESULT>(0x80070002), "(untouched)"},
     };
     for (const Case& c : cases) {

@@ -32,18 +32,15 @@ std::string ForwardSlashes(std::string path) {
 
 class Resolution : public testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_engine.Load());
-    }
+    void SetUp() override { ASSERT_TRUE(m_engine.Load()); }
     std::pair<HRESULT, DWORD> Resolve(const char* reference, const Command* command,
                                       int allowRegister = 1) {
         DWORD flags = Untouched;
         const CLSID clsid = command ? GuidFromText(command->clsid) : GUID_NULL;
         Balance balance(GetModuleHandleA(nullptr));
-        const HRESULT hr =
-            ResolveMacroByClass(reference, command ? &clsid : nullptr, &flags,
-                                allowRegister ? Registration::Allowed : Registration::NotAllowed,
-                                MacroKinds);
+        const HRESULT hr = ResolveMacroByClass(
+            reference, command ? &clsid : nullptr, &flags,
+            allowRegister ? Registration::Allowed : Registration::NotAllowed, MacroKinds);
         EXPECT_TRUE(balance.Balanced()) << balance.Report();
         return {hr, flags};
     }
@@ -67,14 +64,12 @@ TEST_F(Resolution, StandardRegistrations) {
         DWORD flags;
     } rows[] = {
         {"DLL server", "InprocServer32", Three(), REG_SZ, "", REG_SZ, S_OK, CommandB.flags},
-        {"executable server", "LocalServer32", Three(), REG_SZ, "", REG_SZ, S_OK,
-         CommandB.flags},
-        {"not REG_SZ", "InprocServer32", Three(), REG_EXPAND_SZ, "", REG_SZ, NotAString,
-         Untouched},
+        {"executable server", "LocalServer32", Three(), REG_SZ, "", REG_SZ, S_OK, CommandB.flags},
+        {"not REG_SZ", "InprocServer32", Three(), REG_EXPAND_SZ, "", REG_SZ, NotAString, Untouched},
         {"managed, file URL with forward slashes", "InprocServer32", "mscoree.dll", REG_SZ,
          "file:///" + ForwardSlashes(Three()), REG_SZ, S_OK, CommandB.flags},
-        {"managed, plain code base", "InprocServer32", "C:\\windows\\system32\\mscoree.dll",
-         REG_SZ, Three(), REG_SZ, S_OK, CommandB.flags},
+        {"managed, plain code base", "InprocServer32", "C:\\windows\\system32\\mscoree.dll", REG_SZ,
+         Three(), REG_SZ, S_OK, CommandB.flags},
         {"managed: only the code base's type counts", "InprocServer32", "mscoree.dll",
          REG_EXPAND_SZ, Three(), REG_SZ, S_OK, CommandB.flags},
         {"managed, code base not REG_SZ", "InprocServer32", "mscoree.dll", REG_SZ, Three(),
@@ -82,8 +77,8 @@ TEST_F(Resolution, StandardRegistrations) {
         {"managed without a code base", "InprocServer32", "mscoree.dll", REG_SZ, "", REG_SZ,
          static_cast<HRESULT>(0x80070002), Untouched},
         // Capitals do not name the runtime loader: the file is inspected as it stands.
-        {"loader name in capitals", "InprocServer32", "C:\\nowhere\\MSCOREE.DLL", REG_SZ,
-         Three(), REG_SZ, S_OK, Untouched},
+        {"loader name in capitals", "InprocServer32", "C:\\nowhere\\MSCOREE.DLL", REG_SZ, Three(),
+         REG_SZ, S_OK, Untouched},
         {"file:// with two slashes is kept", "InprocServer32", "mscoree.dll", REG_SZ,
          "file://" + Three(), REG_SZ, S_OK, Untouched},
     };
@@ -103,8 +98,8 @@ TEST_F(Resolution, StandardRegistrations) {
 
 TEST_F(Resolution, NothingRegisteredGivesTheOpenError) {
     RegisterThree(m_registry);
-    EXPECT_EQ(Resolve(nullptr, &CommandB), std::make_pair(static_cast<HRESULT>(0x80070002),
-                                                          Untouched));
+    EXPECT_EQ(Resolve(nullptr, &CommandB),
+              std::make_pair(static_cast<HRESULT>(0x80070002), Untouched));
 }
 
 TEST_F(Resolution, ExecutableKeyWinsEvenWhenUnusable) {
@@ -135,8 +130,8 @@ TEST_F(Resolution, ApplicationBranchFirst) {
          "C:\\nowhere\\other.dll", S_OK, CommandB.flags},
         {"branch value not REG_SZ falls back", "InprocServer32", "C:\\nowhere\\x.dll",
          REG_EXPAND_SZ, nullptr, Three(), S_OK, CommandB.flags},
-        {"branch executable key before its DLL key", "LocalServer32", "C:\\nowhere\\x.exe",
-         REG_SZ, "InprocServer32", "", S_OK, Untouched},
+        {"branch executable key before its DLL key", "LocalServer32", "C:\\nowhere\\x.exe", REG_SZ,
+         "InprocServer32", "", S_OK, Untouched},
         // The code base is read in the standard registration only.
         {"managed server in the branch is taken as it stands", "InprocServer32",
          "C:\\nowhere\\mscoree.dll", REG_SZ, nullptr, "", S_OK, Untouched},

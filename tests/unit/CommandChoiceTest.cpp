@@ -38,12 +38,10 @@ protected:
         {
             DialogDriver driver(QuenzelWindows(), std::move(steps));
             Balance balance(GetModuleHandleA(nullptr));
-            choice.hr = ChooseMacroCommand(file.c_str(), nullptr, &choice.cancelled,
-                                           &choice.pending, &choice.chosen, progId,
-                                           withFlags ? &choice.flags : nullptr,
-                                           allowRegister ? Registration::Allowed
-                                                         : Registration::NotAllowed,
-                                           MacroKinds);
+            choice.hr = ChooseMacroCommand(
+                file.c_str(), nullptr, &choice.cancelled, &choice.pending, &choice.chosen, progId,
+                withFlags ? &choice.flags : nullptr,
+                allowRegister ? Registration::Allowed : Registration::NotAllowed, MacroKinds);
             EXPECT_TRUE(balance.Balanced()) << balance.Report();
             driver.Finish();
             EXPECT_EQ(driver.Failures(), std::vector<std::string>{});
@@ -103,16 +101,15 @@ TEST_F(CommandChoice, SeveralAreOfferedInTheList) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        const Choice choice =
-            Choose(Three(), {{CommandChoiceWindow, row.action}}, row.withFlags);
+        const Choice choice = Choose(Three(), {{CommandChoiceWindow, row.action}}, row.withFlags);
         EXPECT_EQ(choice.hr, S_OK);
         EXPECT_EQ(choice.chosen, row.chosen);
         EXPECT_EQ(choice.cancelled, row.chosen ? 0 : 1);
         EXPECT_EQ(choice.progId, row.progId);
         EXPECT_EQ(choice.flags, row.flags);
         ASSERT_EQ(m_seen.size(), 1u);
-        EXPECT_EQ(m_seen[0].items, (std::vector<std::string>{CommandA.progId, CommandB.progId,
-                                                             CommandC.progId}));
+        EXPECT_EQ(m_seen[0].items,
+                  (std::vector<std::string>{CommandA.progId, CommandB.progId, CommandC.progId}));
     }
 }
 
@@ -160,9 +157,9 @@ TEST_F(CommandChoice, OutOfMemoryReleasesTheListsAndSaysSo) {
     {
         DialogDriver driver(QuenzelWindows(), {});
         AllocationFault fault(GetModuleHandleA(nullptr), 1);
-        choice.hr = ChooseMacroCommand(Three().c_str(), nullptr, &choice.cancelled,
-                                       &choice.pending, &choice.chosen, progId, &choice.flags,
-                                       Registration::Allowed, MacroKinds);
+        choice.hr = ChooseMacroCommand(Three().c_str(), nullptr, &choice.cancelled, &choice.pending,
+                                       &choice.chosen, progId, &choice.flags, Registration::Allowed,
+                                       MacroKinds);
         driver.Finish();
         EXPECT_EQ(driver.Failures(), std::vector<std::string>{});
         EXPECT_GT(fault.Refused(), 0);

@@ -224,11 +224,7 @@ TEST(QueryButtonStyle, ControlLibraryVariants) {
         int large;
         int colour;
     } cases[] = {
-        {"both", 7, 9},
-        {"large", 7, 0},
-        {"colour", 0, 9},
-        {"none", 0, 0},
-        {nullptr, 0, 0},
+        {"both", 7, 9}, {"large", 7, 0}, {"colour", 0, 9}, {"none", 0, 0}, {nullptr, 0, 0},
     };
     for (const Case& c : cases) {
         const std::string folder =

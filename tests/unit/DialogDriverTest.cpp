@@ -40,8 +40,8 @@ INT_PTR CALLBACK ChoiceProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 
 INT_PTR ShowChoice() {
     static const char* const items[] = {"Zeta.Command", "Alpha.Command", "Mid.Command", nullptr};
-    return DialogBoxParamA(ResourceModule, MAKEINTRESOURCEA(IDD_CHOOSE_COMMAND), nullptr, ChoiceProc,
-                           reinterpret_cast<LPARAM>(items));
+    return DialogBoxParamA(ResourceModule, MAKEINTRESOURCEA(IDD_CHOOSE_COMMAND), nullptr,
+                           ChoiceProc, reinterpret_cast<LPARAM>(items));
 }
 
 UINT_PTR CALLBACK QuietHook(HWND, UINT, WPARAM, LPARAM) { return 0; }

@@ -108,12 +108,11 @@ public:
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID locale, WORD flags,
                                      DISPPARAMS* parameters, VARIANT* result, EXCEPINFO* exception,
                                      UINT* argError) override {
-        m_calls.push_back({id, iid == IID_NULL, locale, flags, parameters->rgvarg, parameters->cArgs,
-                           parameters->cNamedArgs,
+        m_calls.push_back({id, iid == IID_NULL, locale, flags, parameters->rgvarg,
+                           parameters->cArgs, parameters->cNamedArgs,
                            parameters->cNamedArgs ? parameters->rgdispidNamedArgs[0] : 0, result,
                            result ? V_VT(result) : static_cast<VARTYPE>(VT_ILLEGAL),
-                           exception != nullptr, argError != nullptr,
-                           argError ? *argError : 0u});
+                           exception != nullptr, argError != nullptr, argError ? *argError : 0u});
         if (id < 1 || static_cast<size_t>(id) > m_members.size())
             return DISP_E_MEMBERNOTFOUND;
         return m_members[static_cast<size_t>(id) - 1].answer(flags, result);
@@ -414,10 +413,16 @@ void PrintTo(const PutRow& row, std::ostream* out) { *out << row.label; }
 
 const PutRow PutRows[] = {
     {"PutRetriedAsPutRef", L"Ref", DISPATCH_PROPERTYPUT, S_OK, {0x04, 0x08}},
-    {"RetryFlagsAreExactlyPutRef", L"Ref", DISPATCH_METHOD | DISPATCH_PROPERTYPUT, S_OK,
+    {"RetryFlagsAreExactlyPutRef",
+     L"Ref",
+     DISPATCH_METHOD | DISPATCH_PROPERTYPUT,
+     S_OK,
      {0x05, 0x08}},
-    {"PutAndPutRefNotRetried", L"Ref", DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF,
-     DISP_E_MEMBERNOTFOUND, {0x0C}},
+    {"PutAndPutRefNotRetried",
+     L"Ref",
+     DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF,
+     DISP_E_MEMBERNOTFOUND,
+     {0x0C}},
     {"PutRefAlone", L"Ref", DISPATCH_PROPERTYPUTREF, S_OK, {0x08}},
     {"RetryFailsToo", L"Value", DISPATCH_PROPERTYPUT, DISP_E_MEMBERNOTFOUND, {0x04, 0x08}},
     {"OtherFailureNotRetried", L"Strict", DISPATCH_PROPERTYPUT, DISP_E_BADVARTYPE, {0x04}},
@@ -455,7 +460,8 @@ TEST_F(DispatchBench, PutByDispIdIsRetriedToo) {
     VARIANT value[1];
     V_VT(&value[0]) = VT_I4;
     V_I4(&value[0]) = 3;
-    EXPECT_EQ(InvokeByDispId(&root, root.IdOf(L"Ref"), DISPATCH_PROPERTYPUT, nullptr, 1, value), S_OK);
+    EXPECT_EQ(InvokeByDispId(&root, root.IdOf(L"Ref"), DISPATCH_PROPERTYPUT, nullptr, 1, value),
+              S_OK);
     ASSERT_EQ(root.Calls().size(), 2u);
     EXPECT_EQ(root.Calls()[1].flags, DISPATCH_PROPERTYPUTREF);
     EXPECT_EQ(root.Calls()[1].result, nullptr);
@@ -466,8 +472,9 @@ TEST_F(DispatchBench, PutByDispIdIsRetriedToo) {
 TEST_F(DispatchBench, NoResultIsAllowed) {
     EXPECT_EQ(InvokeByName(&root, L"Value", DISPATCH_PROPERTYGET, nullptr, 0, nullptr), S_OK);
     EXPECT_EQ(InvokeByDispId(&root, root.IdOf(L"Run"), DISPATCH_METHOD, nullptr, 0, nullptr), S_OK);
-    EXPECT_EQ(InvokeByName(&root, L"a.b.c", DISPATCH_METHOD | InvokeDottedPath, nullptr, 0, nullptr),
-              S_OK);
+    EXPECT_EQ(
+        InvokeByName(&root, L"a.b.c", DISPATCH_METHOD | InvokeDottedPath, nullptr, 0, nullptr),
+        S_OK);
     ASSERT_EQ(root.Calls().size(), 3u);
     EXPECT_EQ(root.Calls()[0].result, nullptr);
     EXPECT_EQ(root.Calls()[1].result, nullptr);
@@ -569,19 +576,22 @@ TEST_P(InvokePath, WalksFromObjectToObject) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, InvokePath, testing::ValuesIn(PathRows),
-                         [](const testing::TestParamInfo<PathRow>& row) { return row.param.label; });
+                         [](const testing::TestParamInfo<PathRow>& row) {
+                             return row.param.label;
+                         });
 
 TEST_F(DispatchBench, PathFlagWithoutDotIsDroppedBeforeInvoke) {
-    EXPECT_EQ(InvokeByName(&root, L"Any", DISPATCH_PROPERTYPUT | InvokeDottedPath, nullptr, 0,
-                           nullptr),
-              S_OK);
+    EXPECT_EQ(
+        InvokeByName(&root, L"Any", DISPATCH_PROPERTYPUT | InvokeDottedPath, nullptr, 0, nullptr),
+        S_OK);
     ASSERT_EQ(root.Calls().size(), 1u);
     EXPECT_EQ(root.Calls()[0].flags, DISPATCH_PROPERTYPUT);
     EXPECT_EQ(root.Calls()[0].namedCount, 1u);
 }
 
 TEST_F(DispatchBench, FirstSegmentTooLongIsRefusedBeforeAnyLookup) {
-    EXPECT_EQ(InvokeByName(&root, (FiftyOne + L".b").c_str(), PathGet, nullptr, 0, nullptr), E_FAIL);
+    EXPECT_EQ(InvokeByName(&root, (FiftyOne + L".b").c_str(), PathGet, nullptr, 0, nullptr),
+              E_FAIL);
     EXPECT_TRUE(root.Lookups().empty());
     ASSERT_EQ(g_reports.size(), 1u);
     EXPECT_EQ(g_reports[0], LongSegmentReport);
@@ -600,9 +610,10 @@ TEST_F(DispatchBench, LastSegmentGetsTheCallersFlagsAndArguments) {
     V_VT(&args[1]) = VT_I4;
     V_I4(&args[1]) = 2;
     Variant result;
-    EXPECT_EQ(InvokeByName(&root, L"a.b.c", DISPATCH_METHOD | DISPATCH_PROPERTYGET | InvokeDottedPath,
-                           result.get(), 2, args),
-              S_OK);
+    EXPECT_EQ(
+        InvokeByName(&root, L"a.b.c", DISPATCH_METHOD | DISPATCH_PROPERTYGET | InvokeDottedPath,
+                     result.get(), 2, args),
+        S_OK);
     ASSERT_EQ(b.Calls().size(), 1u);
     const InvokeCall& call = b.Calls()[0];
     EXPECT_EQ(call.id, b.IdOf(L"c"));
@@ -663,7 +674,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, InvokePathFallback, testing::ValuesIn(FallbackRow
                          });
 
 TEST_F(DispatchBench, NonObjectStopsThePath) {
-    EXPECT_EQ(InvokeByName(&root, L"nothing.c.d", PathGet, nullptr, 0, nullptr), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(InvokeByName(&root, L"nothing.c.d", PathGet, nullptr, 0, nullptr),
+              DISP_E_TYPEMISMATCH);
     EXPECT_EQ(InvokeByName(&root, L"a.b.c.d", PathGet, nullptr, 0, nullptr), DISP_E_TYPEMISMATCH);
     // c's number was fetched as the next object and went no further.
     EXPECT_EQ(b.Calls().size(), 1u);

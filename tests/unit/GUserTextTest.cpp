@@ -293,16 +293,16 @@ TEST_P(GUserTextFindCharacter, FirstOccurrenceOrMinusOne) {
     EXPECT_EQ(text.Find(GetParam().character, 0), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , GUserTextFindCharacter,
-    testing::Values(FindCharacterRow{L"", L'a', -1, "EmptyText"},
-                    FindCharacterRow{L"abca", L'a', 0, "FirstOfTwo"},
-                    FindCharacterRow{L"abc", L'b', 1, "Middle"},
-                    FindCharacterRow{L"abc", L'c', 2, "LastCharacter"},
-                    FindCharacterRow{L"abc", L'x', -1, "Missing"},
-                    FindCharacterRow{L"abc", L'\0', -1, "TerminatorIsNotPartOfTheText"},
-                    FindCharacterRow{L"x\u20ACy", L'\u20AC', 1, "NonAscii"}),
-    RowName<FindCharacterRow>);
+INSTANTIATE_TEST_SUITE_P(, GUserTextFindCharacter,
+                         testing::Values(FindCharacterRow{L"", L'a', -1, "EmptyText"},
+                                         FindCharacterRow{L"abca", L'a', 0, "FirstOfTwo"},
+                                         FindCharacterRow{L"abc", L'b', 1, "Middle"},
+                                         FindCharacterRow{L"abc", L'c', 2, "LastCharacter"},
+                                         FindCharacterRow{L"abc", L'x', -1, "Missing"},
+                                         FindCharacterRow{L"abc", L'\0', -1,
+                                                          "TerminatorIsNotPartOfTheText"},
+                                         FindCharacterRow{L"x\u20ACy", L'\u20AC', 1, "NonAscii"}),
+                         RowName<FindCharacterRow>);
 
 struct FindFirstOfRow {
     const wchar_t* text;
@@ -521,13 +521,18 @@ INSTANTIATE_TEST_SUITE_P(
         SelfRow{SELF(s += s.Text()), L"0123456789AB0123456789AB", "AppendOwnText"},
         SelfRow{SELF(s += s.Text() + 8), L"0123456789AB89AB", "AppendOwnTail"},
         SelfRow{SELF(s += Ansi(s)), L"0123456789AB0123456789AB", "AppendOwnAnsi"},
-        SelfRow{SELF(s += s; s += s; s += s), L"0123456789AB0123456789AB0123456789AB0123456789AB"
-                                              L"0123456789AB0123456789AB0123456789AB0123456789AB",
-                "AppendItselfRepeatedly"},
+        SelfRow {
+            SELF(s += s; s += s; s += s),
+                L"0123456789AB0123456789AB0123456789AB0123456789AB"
+                L"0123456789AB0123456789AB0123456789AB0123456789AB",
+                "AppendItselfRepeatedly"
+        },
         SelfRow{SELF(s.MultiCat(2, s.Text(), s.Text())), L"0123456789AB0123456789AB0123456789AB",
                 "MultiCatOwnText"},
-        SelfRow{SELF(const char* a = Ansi(s); s.MultiCat(3, a, "-", a)),
-                L"0123456789AB0123456789AB-0123456789AB", "MultiCatOwnAnsi"}),
+        SelfRow {
+            SELF(const char* a = Ansi(s); s.MultiCat(3, a, "-", a)),
+                L"0123456789AB0123456789AB-0123456789AB", "MultiCatOwnAnsi"
+        }),
     RowName<SelfRow>);
 #undef SELF
 
@@ -557,22 +562,19 @@ INSTANTIATE_TEST_SUITE_P(
         MultiCatRow{[](GUserText& s) { s.MultiCat(1, "x"); }, L"[x", false, "OneAnsi"},
         MultiCatRow{[](GUserText& s) { s.MultiCat(1, L"x"); }, L"[x", false, "OneWide"},
         MultiCatRow{[](GUserText& s) { s.MultiCat(3, "", "a", ""); }, L"[a", false, "EmptyAnsi"},
-        MultiCatRow{[](GUserText& s) { s.MultiCat(3, L"", L"a", L""); }, L"[a", false,
-                    "EmptyWide"},
+        MultiCatRow{[](GUserText& s) { s.MultiCat(3, L"", L"a", L""); }, L"[a", false, "EmptyWide"},
         MultiCatRow{[](GUserText& s) { s.MultiCat(2, "caf\xE9", " \x80"); }, L"[caf\u00E9 \u20AC",
                     true, "AnsiNonAscii"},
         MultiCatRow{[](GUserText& s) { s.MultiCat(2, L"caf\u00E9", L" \u20AC"); },
                     L"[caf\u00E9 \u20AC", false, "WideNonAscii"},
-        MultiCatRow{[](GUserText& s) {
-                        s.MultiCat(5, "one ", "two ", "three ", "four ", kLongAnsi);
-                    },
-                    L"[one two three four a text longer than any block the short one was given",
-                    false, "ManyAnsiPastTheFirstBlock"},
-        MultiCatRow{[](GUserText& s) {
-                        s.MultiCat(5, L"one ", L"two ", L"three ", L"four ", kLong);
-                    },
-                    L"[one two three four a text longer than any block the short one was given",
-                    false, "ManyWidePastTheFirstBlock"}),
+        MultiCatRow{
+            [](GUserText& s) { s.MultiCat(5, "one ", "two ", "three ", "four ", kLongAnsi); },
+            L"[one two three four a text longer than any block the short one was given", false,
+            "ManyAnsiPastTheFirstBlock"},
+        MultiCatRow{
+            [](GUserText& s) { s.MultiCat(5, L"one ", L"two ", L"three ", L"four ", kLong); },
+            L"[one two three four a text longer than any block the short one was given", false,
+            "ManyWidePastTheFirstBlock"}),
     RowName<MultiCatRow>);
 
 TEST(GUserText, MultiCatOntoAnEmptyText) {
@@ -619,15 +621,13 @@ TEST_P(GUserTextLoadString, FormatsWithoutArguments) {
 
 INSTANTIATE_TEST_SUITE_P(
     , GUserTextLoadString,
-    testing::Values(
-        LoadRow{IDS_CAPTION, L"Run Macro", "Caption"},
-        LoadRow{IDS_FILTER_ALL, L"All files", "FilterAll"},
-        LoadRow{IDS_DEFAULT_STATUS, L"Runs a macro command", "LastOfTheTable"},
-        LoadRow{IDS_CLASS_NOT_REGISTERED, L"The classes of this macro file are not registered.",
-                "Long"},
-        LoadRow{999, nullptr, "MissingId"},
-        LoadRow{5, nullptr, "GapInAnExistingBlock"},
-        LoadRow{0, nullptr, "IdZero"}),
+    testing::Values(LoadRow{IDS_CAPTION, L"Run Macro", "Caption"},
+                    LoadRow{IDS_FILTER_ALL, L"All files", "FilterAll"},
+                    LoadRow{IDS_DEFAULT_STATUS, L"Runs a macro command", "LastOfTheTable"},
+                    LoadRow{IDS_CLASS_NOT_REGISTERED,
+                            L"The classes of this macro file are not registered.", "Long"},
+                    LoadRow{999, nullptr, "MissingId"}, LoadRow{5, nullptr, "GapInAnExistingBlock"},
+                    LoadRow{0, nullptr, "IdZero"}),
     RowName<LoadRow>);
 
 TEST(GUserText, MissingStringFailsEveryWay) {
@@ -699,16 +699,17 @@ TEST_P(GUserTextFormatText, FormatStringWithVargs) {
 
 INSTANTIATE_TEST_SUITE_P(
     , GUserTextFormatText,
-    testing::Values(
-        TextInsertRow{IDS_BAD_CLASS_STRING, L"Macros.Command",
-                      L"The macro command Macros.Command is not registered.", "Plain"},
-        TextInsertRow{IDS_BAD_CLASS_STRING, L"", L"The macro command  is not registered.",
-                      "EmptyInsert"},
-        TextInsertRow{IDS_BAD_CLASS_STRING, L"Caf\u00E9.\u20AC",
-                      L"The macro command Caf\u00E9.\u20AC is not registered.", "NonAscii"},
-        TextInsertRow{IDS_BAD_CLASS_STRING, L"100% %1 %n",
-                      L"The macro command 100% %1 %n is not registered.", "InsertIsNotExpanded"},
-        TextInsertRow{IDS_CAPTION, L"unused", L"Run Macro", "PatternWithoutInsert"}),
+    testing::Values(TextInsertRow{IDS_BAD_CLASS_STRING, L"Macros.Command",
+                                  L"The macro command Macros.Command is not registered.", "Plain"},
+                    TextInsertRow{IDS_BAD_CLASS_STRING, L"",
+                                  L"The macro command  is not registered.", "EmptyInsert"},
+                    TextInsertRow{IDS_BAD_CLASS_STRING, L"Caf\u00E9.\u20AC",
+                                  L"The macro command Caf\u00E9.\u20AC is not registered.",
+                                  "NonAscii"},
+                    TextInsertRow{IDS_BAD_CLASS_STRING, L"100% %1 %n",
+                                  L"The macro command 100% %1 %n is not registered.",
+                                  "InsertIsNotExpanded"},
+                    TextInsertRow{IDS_CAPTION, L"unused", L"Run Macro", "PatternWithoutInsert"}),
     RowName<TextInsertRow>);
 
 TEST(GUserText, FormatsALongInsert) {
@@ -742,9 +743,9 @@ class GUserTextFormatter : public testing::Test {
 protected:
     void SetUp() override {
         g_formatter = FormatterCalls{};
-        m_patch = std::make_unique<ImportPatch>(
-            TestProgram(), nullptr, "FormatMessageW",
-            reinterpret_cast<const void*>(&StandInFormatMessageW));
+        m_patch =
+            std::make_unique<ImportPatch>(TestProgram(), nullptr, "FormatMessageW",
+                                          reinterpret_cast<const void*>(&StandInFormatMessageW));
         ASSERT_TRUE(m_patch->Installed());
         g_formatter.original = m_patch->Original<decltype(&FormatMessageW)>();
     }

@@ -8,13 +8,12 @@
 using namespace quenzel;
 
 namespace {
-const CLSID TestApplication = {0x5a1e0c11, 0x7d2b, 0x4c3e, {0x9f, 0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76}};
+const CLSID TestApplication = {
+    0x5a1e0c11, 0x7d2b, 0x4c3e, {0x9f, 0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76}};
 
 class HostEngine : public testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_double.Load());
-    }
+    void SetUp() override { ASSERT_TRUE(m_double.Load()); }
     TarnholdDouble m_double;
 };
 }  // namespace

@@ -28,7 +28,9 @@ void WINAPI RecordTrace(LPCSTR text) {
         g_traces.emplace_back(text);
 }
 
-std::string Fixture(const std::string& name) { return ProgramFolder() + "fixtures\\macros\\" + name; }
+std::string Fixture(const std::string& name) {
+    return ProgramFolder() + "fixtures\\macros\\" + name;
+}
 
 std::string Clsid(int n) {
     char text[64];
@@ -94,16 +96,16 @@ protected:
             const char* progId;
             int n;
         } classes[] = {
-            {"QuenzelTest.DialogRibbon", 0x01}, {"QuenzelTest.Sizes", 0x02},
-            {"QuenzelTest.EveryFlag", 0x03},    {"QuenzelTest.RibbonOnly", 0x04},
+            {"QuenzelTest.DialogRibbon", 0x01},  {"QuenzelTest.Sizes", 0x02},
+            {"QuenzelTest.EveryFlag", 0x03},     {"QuenzelTest.RibbonOnly", 0x04},
             {"QuenzelTest.HiddenCommand", 0x05}, {"QuenzelTest.HiddenControl", 0x06},
-            {"QuenzelTest.FixedControl", 0x07}, {"QuenzelTest.FixedCommand", 0x08},
-            {"QuenzelTest.PlainCommand", 0x09}, {"QuenzelTest.StartUp", 0x0A},
-            {"QuenzelTest.AddIn", 0x0B},        {"QuenzelTest.AddInCommand", 0x0C},
+            {"QuenzelTest.FixedControl", 0x07},  {"QuenzelTest.FixedCommand", 0x08},
+            {"QuenzelTest.PlainCommand", 0x09},  {"QuenzelTest.StartUp", 0x0A},
+            {"QuenzelTest.AddIn", 0x0B},         {"QuenzelTest.AddInCommand", 0x0C},
             {"QuenzelTest.AlmostStartUp", 0x0D}, {"QuenzelTest.StartUpControl", 0x0E},
-            {"QuenzelTest.CommandA", 0x10},     {"QuenzelTest.CommandB", 0x11},
-            {"QuenzelTest.CommandC", 0x12},     {"QuenzelTest.Restricted", 0x28},
-            {"QuenzelTest.HiddenLib", 0x29},    {"QuenzelTest.Beside", 0x40},
+            {"QuenzelTest.CommandA", 0x10},      {"QuenzelTest.CommandB", 0x11},
+            {"QuenzelTest.CommandC", 0x12},      {"QuenzelTest.Restricted", 0x28},
+            {"QuenzelTest.HiddenLib", 0x29},     {"QuenzelTest.Beside", 0x40},
         };
         for (const auto& c : classes)
             Register(c.progId, c.n);
@@ -205,36 +207,56 @@ TEST_F(Inspection, TypeLibraryShapes) {
         // Dialog hides RibbonBar in the walk.
         {"dialog and ribbon", "dialog-ribbon.dll", 4, {E("QuenzelTest.DialogRibbon", 0x002, 0x01)}},
         {"CommandInitialize and sizes", "sizes.dll", 4, {E("QuenzelTest.Sizes", 0x300, 0x02)}},
-        {"every flag", "every-flag.dll", 4,
+        {"every flag",
+         "every-flag.dll",
+         4,
          {E("QuenzelTest.RibbonOnly", 0x004, 0x04), E("QuenzelTest.EveryFlag", 0x7FA, 0x03)}},
         // Hidden creatable: never; controls: even hidden or not creatable.
-        {"visibility", "visibility.dll", 4,
+        {"visibility",
+         "visibility.dll",
+         4,
          {E("QuenzelTest.PlainCommand", 0x040, 0x09), E("QuenzelTest.FixedControl", 0x041, 0x07),
           E("QuenzelTest.HiddenControl", 0x041, 0x06)}},
         {"visibility, start-up only", "visibility.dll", 1, {}},
         // Flags are computed because 0x4 is asked for; the add-in is not.
-        {"start-up and commands", "kinds.dll", 5,
+        {"start-up and commands",
+         "kinds.dll",
+         5,
          {E("QuenzelTest.StartUpControl", 0x013, 0x0E), E("QuenzelTest.AddInCommand", 0x008, 0x0C),
           E("QuenzelTest.StartUp", 0x012, 0x0A)}},
-        {"start-up only: no flags, not even control", "kinds.dll", 1,
+        {"start-up only: no flags, not even control",
+         "kinds.dll",
+         1,
          {E("QuenzelTest.StartUpControl", 0, 0x0E), E("QuenzelTest.StartUp", 0, 0x0A)}},
-        {"add-ins", "kinds.dll", 2,
+        {"add-ins",
+         "kinds.dll",
+         2,
          {E("QuenzelTest.AddInCommand", 0, 0x0C), E("QuenzelTest.AddIn", 0, 0x0B)}},
-        {"add-in and command listed once", "kinds.dll", 6,
+        {"add-in and command listed once",
+         "kinds.dll",
+         6,
          {E("QuenzelTest.AddInCommand", 0x008, 0x0C), E("QuenzelTest.AddIn", 0, 0x0B)}},
         {"mask 0 accepts nothing", "kinds.dll", 0, {}},
-        {"reverse order", "three.dll", 4,
+        {"reverse order",
+         "three.dll",
+         4,
          {E("QuenzelTest.CommandC", 0x400, 0x12), E("QuenzelTest.CommandB", 0x008, 0x11),
           E("QuenzelTest.CommandA", 0x002, 0x10)}},
-        {"executable with embedded library", "three-program.exe", 4,
+        {"executable with embedded library",
+         "three-program.exe",
+         4,
          {E("QuenzelTest.CommandC", 0x400, 0x12), E("QuenzelTest.CommandB", 0x008, 0x11),
           E("QuenzelTest.CommandA", 0x002, 0x10)}},
         {"restricted library", "lib-restricted.dll", 7, {}},
         {"hidden library", "lib-hidden.dll", 7, {}},
         // Only the file name's extension is replaced: my.tools\macro.tlb.
-        {"library beside, dotted folder", "my.tools\\macro.dll", 4,
+        {"library beside, dotted folder",
+         "my.tools\\macro.dll",
+         4,
          {E("QuenzelTest.Beside", 0x080, 0x40)}},
-        {"library beside an executable", "beside-program.exe", 4,
+        {"library beside an executable",
+         "beside-program.exe",
+         4,
          {E("QuenzelTest.Beside", 0x080, 0x40)}},
         {"no such file", "missing.dll", 4, {}},
     };
@@ -283,8 +305,8 @@ protected:
     }
     static DWORD Registrations() {
         DWORD count = 0, size = sizeof count;
-        RegGetValueA(HKEY_CLASSES_ROOT, "QuenzelTest.MacroReg", "Count", RRF_RT_REG_DWORD,
-                     nullptr, &count, &size);
+        RegGetValueA(HKEY_CLASSES_ROOT, "QuenzelTest.MacroReg", "Count", RRF_RT_REG_DWORD, nullptr,
+                     &count, &size);
         return count;
     }
 };
@@ -324,7 +346,8 @@ TEST_F(SelfRegistration, FailedRegistrationIsReportedAtItsLine) {
     // its classes are in the library beside it.
     m_registry.CreateKey(HKEY_CLASSES_ROOT, "QuenzelTest.SelfReg");
     TempFolder folder;
-    ASSERT_TRUE(CopyInto(ProgramFolder() + "fixtures\\selfreg\\selfreg-fails.dll", folder / "x.dll"));
+    ASSERT_TRUE(
+        CopyInto(ProgramFolder() + "fixtures\\selfreg\\selfreg-fails.dll", folder / "x.dll"));
     ASSERT_TRUE(CopyInto(Fixture("my.tools\\macro.tlb"), folder / "x.tlb"));
     const Outcome outcome = Inspect(folder / "x.dll", 4, 1);
     EXPECT_EQ(outcome.hr, static_cast<HRESULT>(0x80040201));
@@ -391,10 +414,9 @@ TEST_F(Inspection, OutOfMemoryWhileAddingKeepsEarlierEntries) {
             {
                 AllocationFault fault(GetModuleHandleA(nullptr), failFrom);
                 try {
-                    outcome.hr = InspectMacroServer(Wide(Fixture("three.dll")).c_str(),
-                                                    catalog.progIds, &outcome.pending,
-                                                    catalog.flags, catalog.classIds,
-                                                    Registration::NotAllowed, 4);
+                    outcome.hr = InspectMacroServer(
+                        Wide(Fixture("three.dll")).c_str(), catalog.progIds, &outcome.pending,
+                        catalog.flags, catalog.classIds, Registration::NotAllowed, 4);
                 } catch (const GMemoryException&) {
                     escaped = true;  // outside the entry step: the caller's to catch
                 }
@@ -423,7 +445,8 @@ TEST_F(Inspection, OutOfMemoryWhileAddingKeepsEarlierEntries) {
 TEST_F(SelfRegistration, RegistrationStillRunningStopsTheWalk) {
     m_registry.CreateKey(HKEY_CLASSES_ROOT, "QuenzelTest.SelfReg");
     TempFolder folder;
-    ASSERT_TRUE(CopyInto(ProgramFolder() + "fixtures\\selfreg\\selfreg-program.exe", folder / "prog.exe"));
+    ASSERT_TRUE(
+        CopyInto(ProgramFolder() + "fixtures\\selfreg\\selfreg-program.exe", folder / "prog.exe"));
     ASSERT_TRUE(CopyInto(Fixture("my.tools\\macro.tlb"), folder / "prog.tlb"));
     Outcome outcome;
     {
@@ -475,7 +498,7 @@ TEST_F(ProbeInspection, AnswersBecomeTheOneEntry) {
     const std::vector<unsigned> allButFirst = {ProbeNo,  ProbeYes, ProbeYes, ProbeYes,
                                                ProbeYes, ProbeYes, ProbeYes, ProbeYes,
                                                ProbeYes, ProbeYes, ProbeYes, ProbeYes};
-    const std::vector<unsigned> oneInsteadOfTrue = {0x0001, ProbeYes, ProbeYes, ProbeNo,
+    const std::vector<unsigned> oneInsteadOfTrue = {0x0001,  ProbeYes, ProbeYes, ProbeNo,
                                                     ProbeNo, ProbeNo,  ProbeNo,  ProbeNo,
                                                     ProbeNo, ProbeNo,  ProbeNo,  ProbeNo};
     const struct {
@@ -486,54 +509,94 @@ TEST_F(ProbeInspection, AnswersBecomeTheOneEntry) {
         std::vector<Entry> entries;
     } cases[] = {
         // Unlike the walk, Dialog and RibbonBar may come together.
-        {"dialog and ribbon", ProbeAnswers().Answers("HasMacroProperties", Macro({1, 2, 3}))
-                                  .Identifier("CommandInitializeGUID", Class(0x50)),
-         4, S_OK, {E("QuenzelTest.ProbeCommand", 0x006, 0x50)}},
-        {"every answer", ProbeAnswers().Answers("HasMacroProperties",
-                                                Macro({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}))
-                             .Identifier("CommandInitializeGUID", Class(0x50)),
-         4, S_OK, {E("QuenzelTest.ProbeCommand", 0x7FF, 0x50)}},
-        {"sizes by parameter", ProbeAnswers().Answers("HasMacroProperties", Macro({1, 4, 8, 11}))
-                                   .Identifier("CommandInitializeGUID", Class(0x50)),
-         4, S_OK, {E("QuenzelTest.ProbeCommand", 0x308, 0x50)}},
+        {"dialog and ribbon",
+         ProbeAnswers()
+             .Answers("HasMacroProperties", Macro({1, 2, 3}))
+             .Identifier("CommandInitializeGUID", Class(0x50)),
+         4,
+         S_OK,
+         {E("QuenzelTest.ProbeCommand", 0x006, 0x50)}},
+        {"every answer",
+         ProbeAnswers()
+             .Answers("HasMacroProperties", Macro({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}))
+             .Identifier("CommandInitializeGUID", Class(0x50)),
+         4,
+         S_OK,
+         {E("QuenzelTest.ProbeCommand", 0x7FF, 0x50)}},
+        {"sizes by parameter",
+         ProbeAnswers()
+             .Answers("HasMacroProperties", Macro({1, 4, 8, 11}))
+             .Identifier("CommandInitializeGUID", Class(0x50)),
+         4,
+         S_OK,
+         {E("QuenzelTest.ProbeCommand", 0x308, 0x50)}},
         {"control only with commands asked for",
-         ProbeAnswers().Answers("HasMacroProperties", Macro({1, 12}))
+         ProbeAnswers()
+             .Answers("HasMacroProperties", Macro({1, 12}))
              .Answers("HasAddInProperties", {ProbeYes, ProbeYes, ProbeYes, ProbeYes, ProbeYes})
              .Identifier("AddInGUID", Class(0x51)),
-         2, S_OK, {E("QuenzelTest.ProbeAddIn", 0, 0x51)}},
-        {"no macro class, all else yes", ProbeAnswers().Answers("HasMacroProperties", allButFirst)
-                                             .Identifier("CommandInitializeGUID", Class(0x50)),
-         4, S_OK, {}},
-        {"1 is not yes", ProbeAnswers().Answers("HasMacroProperties", oneInsteadOfTrue)
-                             .Identifier("CommandInitializeGUID", Class(0x50)),
-         4, S_OK, {}},
+         2,
+         S_OK,
+         {E("QuenzelTest.ProbeAddIn", 0, 0x51)}},
+        {"no macro class, all else yes",
+         ProbeAnswers()
+             .Answers("HasMacroProperties", allButFirst)
+             .Identifier("CommandInitializeGUID", Class(0x50)),
+         4,
+         S_OK,
+         {}},
+        {"1 is not yes",
+         ProbeAnswers()
+             .Answers("HasMacroProperties", oneInsteadOfTrue)
+             .Identifier("CommandInitializeGUID", Class(0x50)),
+         4,
+         S_OK,
+         {}},
         {"add-in and command: the command's identifier",
-         ProbeAnswers().Answers("HasMacroProperties", Macro({1, 5}))
+         ProbeAnswers()
+             .Answers("HasMacroProperties", Macro({1, 5}))
              .Answers("HasAddInProperties", {ProbeYes, ProbeYes, ProbeYes, ProbeYes, ProbeYes})
              .Identifier("AddInGUID", Class(0x51))
              .Identifier("CommandInitializeGUID", Class(0x50)),
-         6, S_OK, {E("QuenzelTest.ProbeCommand", 0x010, 0x50)}},
-        {"start-up identifier fails", ProbeAnswers().Answers("HasStartUpDLLProperties",
-                                                             {ProbeYes, ProbeYes, ProbeYes})
-                                          .Fail("StartUpDLLGUID"),
-         1, S_OK, {{"", 0, "{00000000-0000-0000-0000-000000000000}"}}},
+         6,
+         S_OK,
+         {E("QuenzelTest.ProbeCommand", 0x010, 0x50)}},
+        {"start-up identifier fails",
+         ProbeAnswers()
+             .Answers("HasStartUpDLLProperties", {ProbeYes, ProbeYes, ProbeYes})
+             .Fail("StartUpDLLGUID"),
+         1,
+         S_OK,
+         {{"", 0, "{00000000-0000-0000-0000-000000000000}"}}},
         {"failed identifier keeps the earlier one",
-         ProbeAnswers().Answers("HasMacroProperties", Macro({1}))
+         ProbeAnswers()
+             .Answers("HasMacroProperties", Macro({1}))
              .Answers("HasStartUpDLLProperties", {ProbeYes, ProbeYes, ProbeYes})
              .Identifier("StartUpDLLGUID", Class(0x52))
              .Fail("CommandInitializeGUID"),
-         5, S_OK, {E("QuenzelTest.ProbeStartUp", 0, 0x52)}},
-        {"one start-up answer no", ProbeAnswers().Answers("HasStartUpDLLProperties",
-                                                          {ProbeYes, ProbeNo, ProbeYes})
-                                       .Identifier("StartUpDLLGUID", Class(0x52)),
-         1, S_OK, {}},
-        {"failed question", ProbeAnswers().Fail("HasMacroProperties")
-                                .Identifier("CommandInitializeGUID", Class(0x50)),
-         4, S_OK, {}},
-        {"the result is UnLoad's", ProbeAnswers().Answers("HasMacroProperties", Macro({1}))
-                                       .Identifier("CommandInitializeGUID", Class(0x50))
-                                       .UnLoadResult(static_cast<HRESULT>(0x80041234)),
-         4, static_cast<HRESULT>(0x80041234), {E("QuenzelTest.ProbeCommand", 0, 0x50)}},
+         5,
+         S_OK,
+         {E("QuenzelTest.ProbeStartUp", 0, 0x52)}},
+        {"one start-up answer no",
+         ProbeAnswers()
+             .Answers("HasStartUpDLLProperties", {ProbeYes, ProbeNo, ProbeYes})
+             .Identifier("StartUpDLLGUID", Class(0x52)),
+         1,
+         S_OK,
+         {}},
+        {"failed question",
+         ProbeAnswers().Fail("HasMacroProperties").Identifier("CommandInitializeGUID", Class(0x50)),
+         4,
+         S_OK,
+         {}},
+        {"the result is UnLoad's",
+         ProbeAnswers()
+             .Answers("HasMacroProperties", Macro({1}))
+             .Identifier("CommandInitializeGUID", Class(0x50))
+             .UnLoadResult(static_cast<HRESULT>(0x80041234)),
+         4,
+         static_cast<HRESULT>(0x80041234),
+         {E("QuenzelTest.ProbeCommand", 0, 0x50)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -722,7 +785,9 @@ struct FakeInfo final : ITypeInfo {
     HRESULT STDMETHODCALLTYPE GetNames(MEMBERID, BSTR*, UINT, UINT*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetRefTypeOfImplType(UINT, HREFTYPE*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetImplTypeFlags(UINT, INT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(LPOLESTR*, UINT, MEMBERID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(LPOLESTR*, UINT, MEMBERID*) override {
+        return E_NOTIMPL;
+    }
     HRESULT STDMETHODCALLTYPE Invoke(PVOID, MEMBERID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
                                      UINT*) override {
         return E_NOTIMPL;
@@ -737,7 +802,9 @@ struct FakeInfo final : ITypeInfo {
     HRESULT STDMETHODCALLTYPE AddressOfMember(MEMBERID, INVOKEKIND, PVOID*) override {
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID, PVOID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID, PVOID*) override {
+        return E_NOTIMPL;
+    }
     HRESULT STDMETHODCALLTYPE GetMops(MEMBERID, BSTR*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetContainingTypeLib(ITypeLib**, UINT*) override { return E_NOTIMPL; }
     void STDMETHODCALLTYPE ReleaseFuncDesc(FUNCDESC*) override {}

@@ -44,12 +44,12 @@ TEST(AttachLocaleResDLL, LanguageFolderComesFirst) {
     // The plain file has no string table; the one in the language folder has.
     ASSERT_TRUE(CopyInto(ProgramFolder() + "tarnhold.dll", folder / "texts.drx"));
     ASSERT_TRUE(CreateDirectoryA((folder / LanguageFolder()).c_str(), nullptr));
-    ASSERT_TRUE(CopyInto(ProgramFolder() + "quenzel.drx", folder / (LanguageFolder() + "\\texts.drx")));
+    ASSERT_TRUE(
+        CopyInto(ProgramFolder() + "quenzel.drx", folder / (LanguageFolder() + "\\texts.drx")));
 
     Attached localised(AttachLocaleResDLL(nullptr, (folder / "texts.drx").c_str(), 3, 0, 0));
     ASSERT_NE(localised.module, nullptr);
     EXPECT_TRUE(HasCaption(localised.module));
-
 }
 
 TEST(AttachLocaleResDLL, PlainFileWhenNoLanguageFolder) {

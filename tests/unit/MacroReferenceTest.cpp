@@ -31,12 +31,12 @@ const Row Rows[] = {
     {"empty", "", 10, true, "", "", "", Untouched, 10, ""},
     {"white space only", " \t  ", 10, true, "", "", "", Untouched, 10, ""},
     {"one quote only", "  \"", 10, true, "", "", "", Untouched, 10, ""},
-    {"quote and white space is a target of spaces", " \"  ", 10, false, "  ", "", "", Untouched,
-     10, "  "},
+    {"quote and white space is a target of spaces", " \"  ", 10, false, "  ", "", "", Untouched, 10,
+     "  "},
     {"bare ProgID", "Acme.Command", 10, false, "Acme.Command", "", "", Untouched, 10,
      "Acme.Command"},
-    {"no quote keeps trailing white space", "  Acme.Command  ", 10, false, "Acme.Command  ", "",
-     "", Untouched, 10, "Acme.Command  "},
+    {"no quote keeps trailing white space", "  Acme.Command  ", 10, false, "Acme.Command  ", "", "",
+     Untouched, 10, "Acme.Command  "},
     {"ProgID with quoted arguments", "Acme.Command \"arg text\"", 10, false, "Acme.Command",
      "arg text", "", "", 0, "Acme.Command\"arg text"},
     {"quoted path with unquoted arguments", "\"C:\\my macros\\m.dll\"  -x 1 ", 10, false,
@@ -50,15 +50,13 @@ const Row Rows[] = {
      "{5A17C0DE-3000-4000-8000-000000000010}\"mid\"tail text"},
     {"only one closing quote leaves the tail", "T \"m\" \"quoted tail\"", 20, false, "T", "m",
      "\"quoted tail", "\"quoted tail", 0, "T\"m\"\"quoted tail"},
-    {"white space inside the opening quote stays",
-     "  \"  spaced  \"  mid  \"  tail  \"", 20, false, "  spaced", "mid", "tail  ", "tail  ", 0,
-     "  spaced\"mid\"tail  "},
+    {"white space inside the opening quote stays", "  \"  spaced  \"  mid  \"  tail  \"", 20, false,
+     "  spaced", "mid", "tail  ", "tail  ", 0, "  spaced\"mid\"tail  "},
     {"empty middle drops the tail from the command", "T \"\" tail", 20, false, "T", "", "tail",
      "tail", 0, "T"},
     {"empty target with a tail fills the tail, then browses", "\"\"\"tail\"", 20, true, "", "",
      "tail", "tail", 0, ""},
-    {"two quotes and no tail empty the buffer", "T \"m\"", 5, false, "T", "m", "", "", 0,
-     "T\"m"},
+    {"two quotes and no tail empty the buffer", "T \"m\"", 5, false, "T", "m", "", "", 0, "T\"m"},
     {"no room: a tail of 12 in a capacity of 10", "T \"m\" 123456789012", 10, false, "T", "m",
      "123456789012", Untouched, 0, "T\"m\"123456789012"},
     {"no room: the terminator needs a byte too", "T \"m\" 123456789012", 12, false, "T", "m",
@@ -93,8 +91,7 @@ TEST_P(Parse, Pieces) {
     EXPECT_EQ(std::string(buffer), row.buffer);
     EXPECT_EQ(capacity, row.capacityOut);
     if (!row.browses) {
-        EXPECT_EQ(Ansi(ComposeCommandText(pieces.target, pieces.middle, pieces.tail)),
-                  row.command);
+        EXPECT_EQ(Ansi(ComposeCommandText(pieces.target, pieces.middle, pieces.tail)), row.command);
     }
 }
 

@@ -44,7 +44,8 @@ protected:
 
     // answers are in declared order and are handed over as the library does:
     // the first declared parameter is the last element of the array.
-    static HRESULT Ask(IDispatch* probe, const wchar_t* member, std::vector<VARIANT_BOOL>& answers) {
+    static HRESULT Ask(IDispatch* probe, const wchar_t* member,
+                       std::vector<VARIANT_BOOL>& answers) {
         std::vector<VARIANT> args(answers.size());
         for (size_t p = 0; p < answers.size(); ++p) {
             VARIANT& arg = args[answers.size() - 1 - p];
@@ -99,9 +100,9 @@ TEST_P(ProbeObjectDouble, AnswersComeBackByReferenceInDeclaredOrder) {
 
         std::vector<VARIANT_BOOL> addIn(5, 0);
         EXPECT_EQ(S_OK, Ask(probe.get(), L"HasAddInProperties", addIn));
-        EXPECT_EQ((std::vector<VARIANT_BOOL>{VARIANT_TRUE, VARIANT_TRUE, VARIANT_TRUE,
-                                             VARIANT_TRUE, 1}),
-                  addIn);
+        EXPECT_EQ(
+            (std::vector<VARIANT_BOOL>{VARIANT_TRUE, VARIANT_TRUE, VARIANT_TRUE, VARIANT_TRUE, 1}),
+            addIn);
 
         std::vector<VARIANT_BOOL> macro(12, 0x1234);
         EXPECT_EQ(S_OK, Ask(probe.get(), L"HasMacroProperties", macro));
@@ -201,8 +202,8 @@ struct AnswerCase {
 
 TEST_P(ProbeObjectDouble, IdentifierPropertiesAnswerAsTold) {
     const AnswerCase cases[] = {
-        {"braced CLSID", "StartUpDLLGUID", "{6A0F3C11-2B4D-4E8A-9C7B-1D2E3F405162}", S_OK,
-         VT_BSTR, "{6A0F3C11-2B4D-4E8A-9C7B-1D2E3F405162}"},
+        {"braced CLSID", "StartUpDLLGUID", "{6A0F3C11-2B4D-4E8A-9C7B-1D2E3F405162}", S_OK, VT_BSTR,
+         "{6A0F3C11-2B4D-4E8A-9C7B-1D2E3F405162}"},
         {"any text", "AddInGUID", "not a GUID", S_OK, VT_BSTR, "not a GUID"},
         {"empty value", "AddInGUID", "empty", S_OK, VT_EMPTY, nullptr},
         {"a number", "CommandInitializeGUID", "i4:42", S_OK, VT_I4, nullptr},
@@ -222,7 +223,8 @@ TEST_P(ProbeObjectDouble, IdentifierPropertiesAnswerAsTold) {
         answers.WriteFor(server);
         ASSERT_EQ(S_OK, Load(probe.get(), server));
         Variant value;
-        EXPECT_EQ(c.result, Call(probe.get(), Wide(c.member).c_str(), DISPATCH_PROPERTYGET, &value));
+        EXPECT_EQ(c.result,
+                  Call(probe.get(), Wide(c.member).c_str(), DISPATCH_PROPERTYGET, &value));
         EXPECT_EQ(c.type, value->vt);
         if (c.text && value->vt == VT_BSTR) {
             EXPECT_EQ(c.text, Narrow(value->bstrVal));
@@ -260,8 +262,7 @@ TEST_P(ProbeObjectDouble, QuestionAndUnLoadResultsAsTold) {
     }
     const std::vector<ProbeCall> calls = LogAfterEnd(server);
     EXPECT_EQ((std::vector<std::string>{"Load", "HasStartUpDLLProperties", "HasMacroProperties",
-                                        "HasAddInProperties", "UnLoad",
-                                        "HasStartUpDLLProperties"}),
+                                        "HasAddInProperties", "UnLoad", "HasStartUpDLLProperties"}),
               ProbeMembersCalled(calls));
     ASSERT_GE(calls.size(), 5u);
     EXPECT_EQ(E_FAIL, calls[4].result);
@@ -269,7 +270,9 @@ TEST_P(ProbeObjectDouble, QuestionAndUnLoadResultsAsTold) {
 
 TEST_P(ProbeObjectDouble, ReleasedWithoutUnLoadIsLoggedAsSuch) {
     const std::string server = m_folder / "macro.dll";
-    ProbeAnswers().Answers("HasStartUpDLLProperties", {ProbeYes, ProbeYes, ProbeYes}).WriteFor(server);
+    ProbeAnswers()
+        .Answers("HasStartUpDLLProperties", {ProbeYes, ProbeYes, ProbeYes})
+        .WriteFor(server);
     {
         ComPtr<IDispatch> probe;
         ASSERT_EQ(S_OK, Create(&probe));
@@ -291,20 +294,40 @@ struct MisuseCase {
 
 TEST_P(ProbeObjectDouble, RefusesCallsOutsideTheContract) {
     const MisuseCase cases[] = {
-        {"answer by value", L"HasStartUpDLLProperties", DISPATCH_METHOD,
-         {AnswerType, VT_BOOL, AnswerType}, DISP_E_TYPEMISMATCH, 1},
-        {"answer as a 32-bit number", L"HasStartUpDLLProperties", DISPATCH_METHOD,
-         {AnswerType, AnswerType, VT_BYREF | VT_I4}, DISP_E_TYPEMISMATCH, 2},
+        {"answer by value",
+         L"HasStartUpDLLProperties",
+         DISPATCH_METHOD,
+         {AnswerType, VT_BOOL, AnswerType},
+         DISP_E_TYPEMISMATCH,
+         1},
+        {"answer as a 32-bit number",
+         L"HasStartUpDLLProperties",
+         DISPATCH_METHOD,
+         {AnswerType, AnswerType, VT_BYREF | VT_I4},
+         DISP_E_TYPEMISMATCH,
+         2},
         {"too few answers", L"HasAddInProperties", DISPATCH_METHOD,
          std::vector<VARTYPE>(4, AnswerType), DISP_E_BADPARAMCOUNT, 0},
         {"too many answers", L"HasMacroProperties", DISPATCH_METHOD,
          std::vector<VARTYPE>(13, AnswerType), DISP_E_BADPARAMCOUNT, 0},
-        {"property called as a method", L"StartUpDLLGUID", DISPATCH_METHOD, {},
-         DISP_E_MEMBERNOTFOUND, 0},
-        {"method read as a property", L"UnLoad", DISPATCH_PROPERTYGET, {}, DISP_E_MEMBERNOTFOUND,
+        {"property called as a method",
+         L"StartUpDLLGUID",
+         DISPATCH_METHOD,
+         {},
+         DISP_E_MEMBERNOTFOUND,
          0},
-        {"file name by reference", L"Load", DISPATCH_METHOD, {VT_BYREF | VT_BSTR},
-         DISP_E_TYPEMISMATCH, 0},
+        {"method read as a property",
+         L"UnLoad",
+         DISPATCH_PROPERTYGET,
+         {},
+         DISP_E_MEMBERNOTFOUND,
+         0},
+        {"file name by reference",
+         L"Load",
+         DISPATCH_METHOD,
+         {VT_BYREF | VT_BSTR},
+         DISP_E_TYPEMISMATCH,
+         0},
     };
     const std::string server = m_folder / "macro.dll";
     ProbeAnswers().WriteFor(server);
@@ -356,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, ProbeObjectDouble,
                          testing::Values(ProbeServer::InProcess, ProbeServer::LocalServer),
                          [](const testing::TestParamInfo<ProbeServer>& row) {
                              return row.param == ProbeServer::InProcess ? "InProcess"
-                                                                         : "LocalServer";
+                                                                        : "LocalServer";
                          });
 
 // Class i of the generated library: "LargeCommand<i>", this GUID plus i in Data1.
@@ -383,7 +406,8 @@ TEST(LargeTypeLibFixture, HoldsTwoThousandCreatableClassesWithTheCommandMembers)
         EXPECT_TRUE(typeFlags & TYPEFLAG_FCANCREATE);
 
         Bstr name;
-        ASSERT_EQ(S_OK, info->GetDocumentation(MEMBERID_NIL, name.put(), nullptr, nullptr, nullptr));
+        ASSERT_EQ(S_OK,
+                  info->GetDocumentation(MEMBERID_NIL, name.put(), nullptr, nullptr, nullptr));
         char expected[32];
         wsprintfA(expected, "LargeCommand%04u", index);
         EXPECT_EQ(expected, Narrow(name.get()));

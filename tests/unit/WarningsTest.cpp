@@ -95,8 +95,8 @@ TEST(ShowSystemError, CodeWithoutSystemTextShowsNothing) {
 }
 
 TEST(ShowSystemError, OwnerWindowIsUsedAndMayBeNull) {
-    HWND owner = CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
-                                 nullptr, nullptr, nullptr, nullptr);
+    HWND owner = CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
     ASSERT_NE(owner, nullptr);
     for (HWND given : {owner, static_cast<HWND>(nullptr)}) {
         DialogDriver driver(QuenzelWindows(), {{MessageBoxWindow, PressOk()}});
@@ -143,7 +143,8 @@ int WINAPI LoadStringWithoutCaption(HINSTANCE module, UINT id, LPWSTR buffer, in
 
 // Shows one box of each operation and returns their captions.
 std::vector<std::string> CaptionsOfBothBoxes() {
-    DialogDriver driver(QuenzelWindows(), {{MessageBoxWindow, PressOk()}, {MessageBoxWindow, PressOk()}});
+    DialogDriver driver(QuenzelWindows(),
+                        {{MessageBoxWindow, PressOk()}, {MessageBoxWindow, PressOk()}});
     ShowWarning(nullptr, IDS_CLASS_NOT_REGISTERED);
     EXPECT_EQ(ShowSystemError(nullptr, ERROR_FILE_NOT_FOUND), 1);
     driver.Finish();

@@ -18,7 +18,8 @@ HRESULT __cdecl JGetAppCLSID(CLSID* application) {
     if (!host_settings::SettingsPath(host_settings::ThisModule(), path))
         return E_FAIL;
     char text[64] = "";
-    GetPrivateProfileStringA(host_settings::HostSection, "Application", "", text, sizeof text, path);
+    GetPrivateProfileStringA(host_settings::HostSection, "Application", "", text, sizeof text,
+                             path);
     wchar_t wide[64];
     if (!text[0] || !MultiByteToWideChar(CP_ACP, 0, text, -1, wide, 64))
         return E_FAIL;

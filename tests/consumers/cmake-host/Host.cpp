@@ -52,10 +52,12 @@ VersionBlock ReadVersion(const std::string& path) {
     block.productLS = fixed->dwProductVersionLS;
     char* text = nullptr;
     if (VerQueryValueA(data.data(), "\\StringFileInfo\\040904B0\\OriginalFilename",
-                       reinterpret_cast<void**>(&text), &length) && text)
+                       reinterpret_cast<void**>(&text), &length) &&
+        text)
         block.originalName = text;
     if (VerQueryValueA(data.data(), "\\StringFileInfo\\040904B0\\ProductVersion",
-                       reinterpret_cast<void**>(&text), &length) && text)
+                       reinterpret_cast<void**>(&text), &length) &&
+        text)
         block.productVersion = text;
     block.read = true;
     return block;
@@ -68,7 +70,8 @@ int main() {
 
     char status[256] = {}, tip[256] = {};
     Check(GetDefaultStatusAndToolTip(sizeof status, status, sizeof tip, tip) == S_OK &&
-              std::strcmp(status, "Runs a macro command") == 0 && std::strcmp(tip, "Run Macro") == 0,
+              std::strcmp(status, "Runs a macro command") == 0 &&
+              std::strcmp(tip, "Run Macro") == 0,
           "the default status text and tooltip come from quenzel.drx");
 
     char dir[260] = "x";
@@ -77,7 +80,8 @@ int main() {
 
     CLSID ours = GUID_NULL, direct = GUID_NULL;
     Check(QuenzelCLSIDFromProgID(L"Scripting.Dictionary", &ours) == S_OK &&
-              CLSIDFromProgID(L"Scripting.Dictionary", &direct) == S_OK && IsEqualGUID(ours, direct),
+              CLSIDFromProgID(L"Scripting.Dictionary", &direct) == S_OK &&
+              IsEqualGUID(ours, direct),
           "a registered ProgID gives the system's CLSID");
     Check(QuenzelCLSIDFromProgID(L"QuenzelConsumer.Nowhere", &ours) == QUENZEL_E_CLASSSTRING,
           "an unknown ProgID gives QUENZEL_E_CLASSSTRING");
@@ -90,7 +94,8 @@ int main() {
                 patch = QUENZEL_VERSION_PATCH;
     for (const char* name : {"quenzel.dll", "quenzel.drx"}) {
         const VersionBlock block = ReadVersion(BesideTheLibrary(name));
-        const bool numbers = block.fileMS == MAKELONG(minor, major) && block.fileLS == MAKELONG(0, patch) &&
+        const bool numbers = block.fileMS == MAKELONG(minor, major) &&
+                             block.fileLS == MAKELONG(0, patch) &&
                              block.productMS == block.fileMS && block.productLS == block.fileLS;
         const std::string what = std::string(name) + " carries the header's version " +
                                  QUENZEL_VERSION_STRING + " and its own file name";

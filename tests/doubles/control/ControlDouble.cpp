@@ -16,10 +16,14 @@ namespace {
 
 extern "C" {
 #ifdef WITH_LARGE_BUTTONS
-__declspec(dllexport) int __cdecl UsingLargeButtons(void) { return Answer("QUENZEL_LARGE_BUTTONS"); }
+__declspec(dllexport) int __cdecl UsingLargeButtons(void) {
+    return Answer("QUENZEL_LARGE_BUTTONS");
+}
 #endif
 #ifdef WITH_COLOR_BUTTONS
-__declspec(dllexport) int __cdecl UsingColorButtons(void) { return Answer("QUENZEL_COLOR_BUTTONS"); }
+__declspec(dllexport) int __cdecl UsingColorButtons(void) {
+    return Answer("QUENZEL_COLOR_BUTTONS");
+}
 #endif
 __declspec(dllexport) int __cdecl ControlDoubleVariant(void) { return 0; }
 }

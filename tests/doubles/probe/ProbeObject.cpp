@@ -58,10 +58,10 @@ enum MemberId : DISPID {
 struct Member {
     DISPID id;
     const wchar_t* name;
-    const char* key;     // the same name, as the answers file spells it
-    WORD callKind;       // DISPATCH_METHOD or DISPATCH_PROPERTYGET
+    const char* key;  // the same name, as the answers file spells it
+    WORD callKind;    // DISPATCH_METHOD or DISPATCH_PROPERTYGET
     unsigned argCount;
-    bool answers;        // every argument is a by-reference VARIANT_BOOL answer
+    bool answers;  // every argument is a by-reference VARIANT_BOOL answer
 };
 
 constexpr Member Members[] = {
@@ -205,7 +205,6 @@ public:
         ProbeServerUnlock();
     }
 
-
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
         if (!count)
             return E_POINTER;
@@ -338,10 +337,10 @@ private:
         m_answers.clear();
         m_parsedAnswers.clear();
         std::string text;
-        KernelHandle file(OpenedOrNull(CreateFileW((m_server + ProbeAnswersSuffix).c_str(),
-                                                   GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                                   nullptr)));
+        KernelHandle file(
+            OpenedOrNull(CreateFileW((m_server + ProbeAnswersSuffix).c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr)));
         if (!file)
             return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
         char buffer[4096];
@@ -366,7 +365,8 @@ private:
         }
         HRESULT failure = S_OK;
         const auto load = m_answers.find("Load");
-        if (load != m_answers.end() && ParseFailure(load->second, true, &failure) && failure != S_OK)
+        if (load != m_answers.end() && ParseFailure(load->second, true, &failure) &&
+            failure != S_OK)
             return failure;
         m_loaded = true;
         return failure;
@@ -386,8 +386,8 @@ private:
         if (!member || value.empty())
             return false;
         HRESULT failure = S_OK;
-        const bool isFailure = ParseFailure(value, member->id == IdLoad || member->id == IdUnLoad,
-                                            &failure);
+        const bool isFailure =
+            ParseFailure(value, member->id == IdLoad || member->id == IdUnLoad, &failure);
         if ((member->id == IdLoad || member->id == IdUnLoad) && !isFailure)
             return false;
         if (member->answers && !isFailure) {
@@ -411,8 +411,8 @@ private:
         return true;
     }
 
-    void Log(const char* member, WORD flags, UINT argCount, const VARIANTARG* args,
-             UINT namedCount, HRESULT hr, const std::string& detail) const {
+    void Log(const char* member, WORD flags, UINT argCount, const VARIANTARG* args, UINT namedCount,
+             HRESULT hr, const std::string& detail) const {
         if (m_server.empty())
             return;
         std::string line = std::string(member) + " flags=0x" + Hex(flags, 1) +
@@ -420,12 +420,12 @@ private:
                            " named=" + std::to_string(namedCount) + " vt=";
         for (UINT i = 0; i < argCount && args; ++i)
             line += (i ? "," : "") + Hex(args[i].vt, 4);
-        line += " hr=0x" + Hex(static_cast<unsigned long>(hr), 8) +
-                " host=" + ProbeHostName() + " | " + detail + "\r\n";
-        KernelHandle file(OpenedOrNull(CreateFileW((m_server + ProbeLogSuffix).c_str(),
-                                                   FILE_APPEND_DATA,
-                                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
+        line += " hr=0x" + Hex(static_cast<unsigned long>(hr), 8) + " host=" + ProbeHostName() +
+                " | " + detail + "\r\n";
+        KernelHandle file(
+            OpenedOrNull(CreateFileW((m_server + ProbeLogSuffix).c_str(), FILE_APPEND_DATA,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr)));
         if (!file)
             return;
         DWORD written = 0;

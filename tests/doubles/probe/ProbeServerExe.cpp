@@ -34,9 +34,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     // on its way out is never handed a new client. COM keeps a reference of
     // its own while the class is registered.
     DWORD cookie = 0;
-    const HRESULT hr = CoRegisterClassObject(ProbeDoubleClsid,
-                                             ComPtr<IClassFactory>(NewProbeClassFactory()).get(),
-                                             CLSCTX_LOCAL_SERVER, REGCLS_SINGLEUSE, &cookie);
+    const HRESULT hr =
+        CoRegisterClassObject(ProbeDoubleClsid, ComPtr<IClassFactory>(NewProbeClassFactory()).get(),
+                              CLSCTX_LOCAL_SERVER, REGCLS_SINGLEUSE, &cookie);
     if (FAILED(hr)) {
         CoUninitialize();
         return 3;
