@@ -587,6 +587,9 @@ std::string ServerFileOf(const std::string& operand, PathOfOperand pathOf) {
     return pathOf(registered);
 }
 
+// The one failure check has: the file is not there.
+const HRESULT MissingFile = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+
 int Finish(bool json, Json& out, const std::vector<Finding>& findings, const std::string& error) {
     const bool ok = findings.empty() && error.empty();
     if (json) {
@@ -604,7 +607,13 @@ int Finish(bool json, Json& out, const std::vector<Finding>& findings, const std
         if (error.empty())
             out.Null("error");
         else
-            out.Object("error", Json().Text("what", error));
+            // The shape of every command's error, the file's absence as its result.
+            out.Object("error", Json()
+                                    .Text("what", error)
+                                    .Text("hresult", HexResult(MissingFile))
+                                    .Text("name", ResultName(MissingFile))
+                                    .Text("message", SystemText(MissingFile))
+                                    .Text("hint", ""));
         printf("%s\n", out.Str().c_str());
     } else if (!error.empty()) {
         fprintf(stderr, "quenzel-info: check: %s\n", error.c_str());

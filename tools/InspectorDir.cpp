@@ -16,7 +16,8 @@ int RunDir(const Options& options, const Library& library, Json& out) {
     const std::string text = options.operands[0];
     const std::wstring wide = AnsiToWide(text);
     CLSID application = GUID_NULL;
-    out.Text("application", text);
+    // Not "application", which every object has for --app.
+    out.Text("text", text);
     if (FAILED(CLSIDFromString(wide.c_str(), &application))) {
         const HRESULT hr = CLSIDFromProgID(wide.c_str(), &application);
         if (FAILED(hr))

@@ -135,8 +135,10 @@ int ChooseStyles(const Options& options, Json& out, StyleChoice& choice) {
 // The folder of --save-images, made if need be ("" without the option).
 // Returns -1 to go on, else the exit status.
 int MakeImageFolder(const Options& options, Json& out, std::string& folder) {
-    if (options.saveImages.empty())
+    if (options.saveImages.empty()) {
+        out.Null("imageFolder");
         return -1;
+    }
     folder = WindowsPath(options.saveImages);
     CreateDirectoryA(folder.c_str(), nullptr);
     if (!(GetFileAttributesA(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY) ||
@@ -171,6 +173,9 @@ void DescribeImage(const Engine& engine, const std::string& reference, const But
     if (bitmap && GetObjectA(bitmap, sizeof shape, &shape)) {
         item.Number("width", shape.bmWidth).Number("height", shape.bmHeight);
         item.TextList("sourceNames", SourceFlagNames(styleSources & 0xC60));
+        // Written here or below, so that every image has every key.
+        if (folder.empty())
+            item.Null("saved");
         line += std::to_string(shape.bmWidth) + "x" + std::to_string(shape.bmHeight) + " from " +
                 Join(SourceFlagNames(styleSources & 0xC60), " ");
         if (!folder.empty()) {
@@ -186,7 +191,7 @@ void DescribeImage(const Engine& engine, const std::string& reference, const But
             }
         }
     } else {
-        item.Null("width").Null("height");
+        item.Null("width").Null("height").Null("sourceNames").Null("saved");
         line += engine.module ? "none" : "none (no tarnhold.dll: the host engine loads images)";
     }
     information.images.push_back(item);
@@ -227,6 +232,20 @@ Information ReadInformation(const Library& library, const Engine& engine,
     return i;
 }
 
+// A COLORREF as {"r","g","b","colorref"}, or null for -1 (no colour).
+void AddColour(Json& out, const char* key, LONG colour) {
+    if (colour == -1) {
+        out.Null(key);
+        return;
+    }
+    Json value;
+    value.Number("r", colour & 0xFF)
+        .Number("g", (colour >> 8) & 0xFF)
+        .Number("b", (colour >> 16) & 0xFF)
+        .Text("colorref", HexResult(colour).replace(2, 2, ""));
+    out.Object(key, value);
+}
+
 void AddInformation(Json& out, const Information& information) {
     out.Result("result", information.hr)
         .Text("status", information.status)
@@ -234,20 +253,10 @@ void AddInformation(Json& out, const Information& information) {
         .Number("helpContext", information.helpContext)
         .Text("helpFile", information.helpFile)
         .Text("resourceFile", information.resourceName);
-    const LONG runColour = information.runColour;
-    if (runColour == -1) {
-        out.Null("colour");
-    } else {
-        Json value;
-        value.Number("r", runColour & 0xFF)
-            .Number("g", (runColour >> 8) & 0xFF)
-            .Number("b", (runColour >> 16) & 0xFF)
-            .Text("colorref", HexResult(runColour).replace(2, 2, ""));
-        out.Object("colour", value);
-    }
+    AddColour(out, "colour", information.runColour);
+    AddColour(out, "moreColour", information.colour);
     const DWORD sources = information.sources;
-    out.Number("moreColour", information.colour)
-        .Number("sources", sources)
+    out.Number("sources", sources)
         .Text("sourcesHex", DescribeFlags(sources, {}, 3))
         .TextList("sourceNames", SourceFlagNames(sources))
         .ObjectList("images", information.images);

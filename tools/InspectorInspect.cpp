@@ -325,6 +325,8 @@ int RunInspect(const Options& options, const Library& library, Json& out) {
     int status = FindServerFile(options, library, out, inspection);
     if (status >= 0)
         return status;
+    if (inspection.className.empty())
+        out.Null("class");  // a file: no class names it
     out.Text("file", inspection.path)
         .Number("kindMask", options.kinds)
         .Bool("allowRegister", !options.noRegister);

@@ -19,6 +19,11 @@ int RunRun(const Options& options, const Library& library, const Engine& engine,
         converted = WindowsPath(reference);
         reference = converted.c_str();
     }
+    // Before the guard, which may fail: the keys up to a failure are there.
+    if (reference)
+        out.Text("reference", reference);
+    else
+        out.Null("reference");
     if (reference) {
         const int guarded = GuardDialogs(options, out, reference, kinds);
         if (guarded >= 0)
@@ -34,10 +39,6 @@ int RunRun(const Options& options, const Library& library, const Engine& engine,
     const HRESULT hr =
         library.GetRunMacro(nullptr, engine.named ? &engine.application : nullptr, reference,
                             &cancelled, command, &clsid, &flags, tail, &tailCapacity, kinds, 0);
-    if (reference)
-        out.Text("reference", reference);
-    else
-        out.Null("reference");
     out.Number("kindMask", kinds)
         .Result("result", hr)
         .Text("commandText", command)

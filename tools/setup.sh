@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs, idempotently, everything the build and the tests need on Debian 12.
 set -eu
-packages="g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 libwine-dev googletest xvfb xauth cmake ninja-build binutils-mingw-w64-i686 locales imagemagick clang lld llvm python3 clang-format"
+packages="g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 libwine-dev googletest xvfb xauth cmake ninja-build binutils-mingw-w64-i686 locales imagemagick clang lld llvm python3 python3-jsonschema clang-format"
 # The 64-bit twin (tools/x64-build.sh): its compiler, binutils and the 64-bit loader.
 packages="$packages g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64"
 sudo_cmd=""

@@ -5,9 +5,11 @@
 # --status   the exit status wanted (default 0)
 # --expect   an extended regular expression that standard output or standard
 #            error must match; --reject one that neither may match
-# --json     standard output must be exactly one JSON object
+# --json     standard output must be exactly one JSON object, valid against
+#            docs/quenzel-info.schema.json
 # --exists   a file the run must have written
 set -eu
+schema="$(cd "$(dirname "$0")/../../docs" && pwd)/quenzel-info.schema.json"
 wine_run="$1"
 prefix="$2"
 inspector="$3"
@@ -62,6 +64,13 @@ text = sys.stdin.read()
 value = json.loads(text)
 assert isinstance(value, dict), "not an object"
 assert text.count("\n") == 1, "not one line"' <"$work/out" || { echo "FAIL: standard output is not one JSON object"; failed=1; }
+    python3 -c 'import json, sys, jsonschema
+with open(sys.argv[1]) as file:
+    schema = json.load(file)
+errors = list(jsonschema.Draft202012Validator(schema).iter_errors(json.load(sys.stdin)))
+for error in errors:
+    print("schema:", "/".join(str(part) for part in error.absolute_path) or "(the object)", error.message)
+sys.exit(1 if errors else 0)' "$schema" <"$work/out" || { echo "FAIL: standard output does not match $schema"; failed=1; }
 fi
 [ ! -f "$work/failed" ] || failed=1
 exit $failed
