@@ -80,21 +80,42 @@ extern const char* const ExportNames[];
 
 bool LoadQuenzel(Library& library, std::string& error);
 
+// The settings file the reference host's engine and control library read
+// (QUENZEL_HOST_SETTINGS names it): while --app or a button style is asked
+// for, one of the inspector's own in the temporary folder, removed at the end.
+class HostSettings {
+public:
+    HostSettings() = default;
+    HostSettings(const HostSettings&) = delete;
+    HostSettings& operator=(const HostSettings&) = delete;
+    ~HostSettings();
+
+    // [Host] Application (a {CLSID}, or empty for none), LargeButtons and
+    // ColourButtons. False when no file can be made.
+    bool Write(const std::string& application, bool large, bool colour);
+
+private:
+    std::string path_;
+};
+
 // The host application as tarnhold.dll names it. The engine stays loaded for
-// the whole run, so the stand-in keeps the answer --app gives it.
+// the whole run; the reference engine reads its answer from the settings.
 struct Engine {
     ModuleHandle module;
-    bool standIn = false;
     bool named = false;
     CLSID application = GUID_NULL;
     std::string progId;
     std::string namedBy;
+    HostSettings settings;
 };
 
 std::string ProgIdOf(const CLSID& clsid);
 // Returns -1 when the engine is ready, else the exit status.
 int SetUpEngine(const Options& options, Engine& engine);
 void NoteApplication(const Engine& engine);
+// Makes the reference control library answer the button style; false when
+// control.dll beside the program does not (a real one, or none).
+bool UseButtonStyle(Engine& engine, bool large, bool colour);
 std::string BranchKey(const Engine& engine);
 void AddApplication(Json& out, const Engine& engine);
 void PrintApplication(const Engine& engine);
@@ -141,7 +162,7 @@ int TakeReference(const Options& options, Json& out, const char* key, const char
 // --- the commands ------------------------------------------------------------------
 
 int RunInspect(const Options& options, const Library& library, Json& out);
-int RunInfo(const Options& options, const Library& library, const Engine& engine, Json& out);
+int RunInfo(const Options& options, const Library& library, Engine& engine, Json& out);
 int RunResolve(const Options& options, const Library& library, const Engine& engine, Json& out);
 int RunRun(const Options& options, const Library& library, const Engine& engine, Json& out);
 int RunRegister(const Options& options, const Library& library, Json& out);

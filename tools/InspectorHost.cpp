@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Inspector.h"
-#include "TarnholdDouble.h"
+#include "HostSettingsFile.h"
 
 namespace inspector {
 
@@ -116,60 +116,124 @@ std::string ProgIdOf(const CLSID& clsid) {
     return WideToAnsi(progId.get());
 }
 
+// --- the reference engine's settings -----------------------------------------
+
+HostSettings::~HostSettings() {
+    if (!path_.empty())
+        DeleteFileA(path_.c_str());
+}
+
+bool HostSettings::Write(const std::string& application, bool large, bool colour) {
+    if (path_.empty()) {
+        char folder[MAX_PATH] = {}, path[MAX_PATH] = {};
+        const DWORD length = GetTempPathA(MAX_PATH, folder);
+        if (!length || length >= MAX_PATH || !GetTempFileNameA(folder, "qzi", 0, path))
+            return false;
+        path_ = path;
+        SetEnvironmentVariableA(host_settings::EnvironmentVariable, path_.c_str());
+    }
+    const char* section = host_settings::HostSection;
+    return WritePrivateProfileStringA(section, "Application", application.c_str(), path_.c_str()) &&
+           WritePrivateProfileStringA(section, "LargeButtons", large ? "1" : "0", path_.c_str()) &&
+           WritePrivateProfileStringA(section, "ColourButtons", colour ? "1" : "0", path_.c_str());
+}
+
+namespace {
+
+// What the engine answers now: S_OK with a class, or a failure.
+HRESULT AskEngine(const Engine& engine, CLSID& application) {
+    using AppClsidFunction = HRESULT(__cdecl*)(CLSID*);
+    auto query = reinterpret_cast<AppClsidFunction>(
+        reinterpret_cast<void*>(GetProcAddress(engine.module.get(), "JGetAppCLSID")));
+    application = GUID_NULL;
+    if (!query)
+        return E_NOINTERFACE;
+    const HRESULT hr = query(&application);
+    return SUCCEEDED(hr) && IsEqualGUID(application, GUID_NULL) ? E_FAIL : hr;
+}
+
+std::string ApplicationSetting(const Engine& engine) {
+    return engine.named ? BracedGuid(engine.application) : "";
+}
+
+// Returns -1 when --app names the application, else the exit status.
+int NameApplication(const Options& options, Engine& engine) {
+    if (!engine.module) {
+        fprintf(stderr,
+                "%s: --app needs the reference engine tarnhold.dll beside %s; there is no "
+                "tarnhold.dll here (tools/quenzel.sh run builds it)\n",
+                Program, Program);
+        return ExitUsage;
+    }
+    CLSID application = GUID_NULL;
+    const std::wstring text = AnsiToWide(options.app);
+    HRESULT hr = CLSIDFromString(text.c_str(), &application);
+    if (FAILED(hr))
+        hr = CLSIDFromProgID(text.c_str(), &application);
+    if (FAILED(hr)) {
+        fprintf(stderr,
+                "%s: --app %s: %s\n  the application's ProgID must be registered "
+                "(HKCR\\%s\\CLSID and HKCR\\CLSID\\{...}\\ProgID)\n",
+                Program, options.app.c_str(), DescribeResult(hr).c_str(), options.app.c_str());
+        return ExitFailure;
+    }
+    if (ProgIdOf(application).empty()) {
+        fprintf(stderr,
+                "%s: --app %s: HKCR\\CLSID\\%s\\ProgID is missing; the application branch "
+                "is named by the application's ProgID\n",
+                Program, options.app.c_str(), BracedGuid(application).c_str());
+        return ExitFailure;
+    }
+    CLSID answer;
+    if (!engine.settings.Write(BracedGuid(application), false, false) ||
+        FAILED(AskEngine(engine, answer)) || !IsEqualGUID(answer, application)) {
+        fprintf(stderr,
+                "%s: --app needs the reference engine tarnhold.dll beside %s, which answers "
+                "the application its settings name; this tarnhold.dll names its application "
+                "itself\n",
+                Program, Program);
+        return ExitUsage;
+    }
+    engine.namedBy = "--app";
+    return -1;
+}
+
+}  // namespace
+
 // Returns -1 when the engine is ready, else the exit status.
 int SetUpEngine(const Options& options, Engine& engine) {
     engine.module.reset(LoadLibraryA("tarnhold.dll"));
-    if (engine.module)
-        engine.standIn = GetProcAddress(engine.module.get(), "TarnholdDoubleAnswer") != nullptr;
     if (!options.app.empty()) {
-        if (!engine.module || !engine.standIn) {
-            fprintf(stderr,
-                    "%s: --app needs the project's engine stand-in tarnhold.dll beside %s; %s\n",
-                    Program, Program,
-                    engine.module
-                        ? "this tarnhold.dll is a real engine, which names its "
-                          "application itself"
-                        : "there is no tarnhold.dll here (tools/quenzel.sh run builds it)");
-            return ExitUsage;
-        }
-        CLSID application = GUID_NULL;
-        const std::wstring text = AnsiToWide(options.app);
-        HRESULT hr = CLSIDFromString(text.c_str(), &application);
-        if (FAILED(hr))
-            hr = CLSIDFromProgID(text.c_str(), &application);
-        if (FAILED(hr)) {
-            fprintf(stderr,
-                    "%s: --app %s: %s\n  the application's ProgID must be registered "
-                    "(HKCR\\%s\\CLSID and HKCR\\CLSID\\{...}\\ProgID)\n",
-                    Program, options.app.c_str(), DescribeResult(hr).c_str(), options.app.c_str());
-            return ExitFailure;
-        }
-        if (ProgIdOf(application).empty()) {
-            fprintf(stderr,
-                    "%s: --app %s: HKCR\\CLSID\\%s\\ProgID is missing; the application branch "
-                    "is named by the application's ProgID\n",
-                    Program, options.app.c_str(), BracedGuid(application).c_str());
-            return ExitFailure;
-        }
-        auto answer = reinterpret_cast<TarnholdDoubleAnswerFunction>(
-            reinterpret_cast<void*>(GetProcAddress(engine.module.get(), "TarnholdDoubleAnswer")));
-        answer(S_OK, &application);
-        engine.namedBy = "--app";
+        const int status = NameApplication(options, engine);
+        if (status >= 0)
+            return status;
     }
-    if (engine.module) {
-        using AppClsidFunction = HRESULT(__cdecl*)(CLSID*);
-        auto query = reinterpret_cast<AppClsidFunction>(
-            reinterpret_cast<void*>(GetProcAddress(engine.module.get(), "JGetAppCLSID")));
-        CLSID application = GUID_NULL;
-        if (query && SUCCEEDED(query(&application)) && !IsEqualGUID(application, GUID_NULL)) {
-            engine.application = application;
-            engine.progId = ProgIdOf(application);
-            engine.named = !engine.progId.empty();
-            if (engine.namedBy.empty())
-                engine.namedBy = "tarnhold.dll";
-        }
+    CLSID application;
+    if (engine.module && SUCCEEDED(AskEngine(engine, application))) {
+        engine.application = application;
+        engine.progId = ProgIdOf(application);
+        engine.named = !engine.progId.empty();
+        if (engine.namedBy.empty())
+            engine.namedBy = "tarnhold.dll";
     }
     return -1;
+}
+
+bool UseButtonStyle(Engine& engine, bool large, bool colour) {
+    if (!engine.settings.Write(ApplicationSetting(engine), large, colour))
+        return false;
+    int answers[2] = {};
+    ModuleHandle control(LoadLibraryA("control.dll"));
+    if (!control)
+        return false;
+    using Answer = int(__cdecl*)();
+    const char* const entries[2] = {"UsingLargeButtons", "UsingColorButtons"};
+    for (int i = 0; i < 2; ++i) {
+        auto entry = reinterpret_cast<Answer>(
+            reinterpret_cast<void*>(GetProcAddress(control.get(), entries[i])));
+        answers[i] = entry ? entry() != 0 : 0;
+    }
+    return answers[0] == (large ? 1 : 0) && answers[1] == (colour ? 1 : 0);
 }
 
 void NoteApplication(const Engine& engine) {
@@ -180,7 +244,8 @@ void NoteApplication(const Engine& engine) {
     fprintf(stderr,
             "%s: note: no host application is named (%s): lookups use the standard "
             "registration only%s\n",
-            Program, why, engine.standIn ? "; --app PROGID names one" : "");
+            Program, why,
+            engine.module ? "; with the reference engine, --app PROGID names one" : "");
 }
 
 std::string BranchKey(const Engine& engine) {

@@ -103,18 +103,17 @@ std::string ColourText(LONG colour) {
 }
 
 // The button styles --buttons asks for (else all four, or the one
-// control.dll answers now when the stand-in is not there), and the folder of
-// the control.dll stand-in that answers them.
+// control.dll answers now when it is not the reference control library,
+// which answers the style the inspector names).
 struct StyleChoice {
     std::vector<const ButtonStyle*> styles;
-    std::string variants = ProgramFolder() + "control-variants\\both";
-    bool chosen = false;  // answered by the stand-in
+    bool chosen = false;  // each style named to the control library
 };
 
 // Returns -1 to go on, else the exit status.
-int ChooseStyles(const Options& options, Json& out, StyleChoice& choice) {
-    const bool standIn = FileExists(choice.variants + "\\control.dll");
-    if (options.buttons.empty() && !standIn) {
+int ChooseStyles(const Options& options, Engine& engine, Json& out, StyleChoice& choice) {
+    const bool follows = UseButtonStyle(engine, true, true);
+    if (options.buttons.empty() && !follows) {
         choice.styles.push_back(&CurrentStyle());
         return -1;
     }
@@ -125,10 +124,11 @@ int ChooseStyles(const Options& options, Json& out, StyleChoice& choice) {
             choice.styles.push_back(&style);
     if (choice.styles.empty())
         return UsageError("--buttons needs SM, SC, LM, LC or all");
-    if (!standIn)
+    if (!follows)
         return Fail(options, out, HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND),
-                    "--buttons needs " + choice.variants + "\\control.dll",
-                    "the project's control.dll stand-in: tools/quenzel.sh run builds it");
+                    "--buttons needs the reference control library control.dll beside " +
+                        ProgramFolder() + "quenzel-info.exe",
+                    "it answers the style the inspector names; tools/quenzel.sh run builds it");
     return -1;
 }
 
@@ -198,28 +198,22 @@ void DescribeImage(const Engine& engine, const std::string& reference, const But
     information.imageLines.push_back(line);
 }
 
-Information ReadInformation(const Library& library, const Engine& engine,
-                            const std::string& reference, const StyleChoice& choice,
-                            const std::string& folder) {
+Information ReadInformation(const Library& library, Engine& engine, const std::string& reference,
+                            const StyleChoice& choice, const std::string& folder) {
     Information i;
     // GetMoreMacroInformation returns 0 for both "no colour" and black.
     library.GetRunMacroInformation(reference.c_str(), nullptr, nullptr, nullptr, 0, nullptr, 0,
                                    nullptr, nullptr, &i.runColour);
     bool first = true;
     for (const ButtonStyle* style : choice.styles) {
-        if (choice.chosen) {
-            SetDllDirectoryA(choice.variants.c_str());
-            SetEnvironmentVariableA("QUENZEL_LARGE_BUTTONS", style->large ? "1" : "0");
-            SetEnvironmentVariableA("QUENZEL_COLOR_BUTTONS", style->colour ? "1" : "0");
-        }
+        if (choice.chosen)
+            UseButtonStyle(engine, style->large, style->colour);
         HANDLE image = nullptr;
         DWORD styleSources = 0;
         const HRESULT styleHr = library.GetMoreMacroInformation(
             reference.c_str(), nullptr, &i.helpContext, i.helpFile, sizeof i.status, i.status,
             sizeof i.tip, i.tip, sizeof i.resourceName, i.resourceName, &styleSources, &image,
             &i.colour);
-        if (choice.chosen)
-            SetDllDirectoryA(nullptr);
         if (first) {
             i.hr = styleHr;
             i.sources = styleSources;
@@ -330,7 +324,7 @@ int FinishInformation(const Options& options, Json& out, const std::string& why,
 
 }  // namespace
 
-int RunInfo(const Options& options, const Library& library, const Engine& engine, Json& out) {
+int RunInfo(const Options& options, const Library& library, Engine& engine, Json& out) {
     std::string reference;
     int status =
         TakeReference(options, out, "reference",
@@ -338,7 +332,7 @@ int RunInfo(const Options& options, const Library& library, const Engine& engine
     if (status >= 0)
         return status;
     StyleChoice choice;
-    status = ChooseStyles(options, out, choice);
+    status = ChooseStyles(options, engine, out, choice);
     if (status >= 0)
         return status;
     std::string folder;

@@ -54,9 +54,9 @@ const CommandHelp Commands[] = {
      "the source flags and the size of each button image.\n"
      "--save-images DIR  writes each image as DIR\\<reference>-<style>.bmp\n"
      "--buttons    the button style to ask for: S/L small or large, M/C monochrome\n"
-     "             or colour, or all four (needs bin\\control-variants\\both, the\n"
-     "             project's control.dll stand-in). Default: all four, or what\n"
-     "             control.dll says when the stand-in is not there."},
+     "             or colour, or all four (needs the reference host's control.dll\n"
+     "             beside this program). Default: all four, or what control.dll\n"
+     "             says when it is another one."},
     {"resolve", "resolve TEXT [--dialogs]",
      "ProgID, CLSID and server file of a ProgID, {CLSID} or file name through\n"
      "QuenzelCLSIDFromProgID, QuenzelCLSIDFromFileName and GetFileNameGivenProgID,\n"
@@ -99,8 +99,8 @@ void PrintUsage(FILE* out) {
             "\noptions:\n"
             "  --json         print one JSON object (keys: docs/macros.md) instead of text\n"
             "  --app PROGID   name the host application (a ProgID or {CLSID}) through the\n"
-            "                 engine stand-in tarnhold.dll beside this program, so lookups\n"
-            "                 consult that application's registry branch first\n"
+            "                 reference host's engine tarnhold.dll beside this program, so\n"
+            "                 lookups consult that application's registry branch first\n"
             "  --trace        set QUENZEL_TRACE=1 and show the library's trace lines (the\n"
             "                 failures of the inspection and the dispatch calls) on\n"
             "                 standard error\n"

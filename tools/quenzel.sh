@@ -49,7 +49,7 @@ build_targets() {
 }
 
 inspector() {
-    "$here/tools/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-info.exe" "$@"
+    "$here/tools/wine-run.sh" --prefix "$build/wineprefix" "$build/inspector/quenzel-info.exe" "$@"
 }
 
 reference_host() {
@@ -117,12 +117,11 @@ run)
     # installing, configuring and building report on standard error.
     "$here/tools/setup.sh" >&2
     configure >&2
-    # Only what the job runs: the library, the inspector, the sample and the
-    # engine and control stand-ins that load its images.
-    build_targets quenzel quenzel_drx quenzel-info quenzel_sample tarnhold_double control_double_both \
-        quenzel_host >&2
+    # Only what the job runs: the library, the inspector in its folder with
+    # the reference host's engine and control library, the sample, the host.
+    build_targets quenzel-info quenzel_sample quenzel_host >&2
     if [ "$#" -gt 0 ]; then
-        exec "$here/tools/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-info.exe" "$@"
+        exec "$here/tools/wine-run.sh" --prefix "$build/wineprefix" "$build/inspector/quenzel-info.exe" "$@"
     fi
     show_sample
     ;;

@@ -44,6 +44,14 @@ if(EXAMPLE STREQUAL "sample")
             EXPECT "classes: +3" "QuenzelSample.Hatch .* command +0x002 Dialog"
                    "QuenzelSample.Palette .* command" "QuenzelSample.Setup .* addin")
     endif()
+    # The engine and control library beside the installed inspector answer
+    # what it names: the application, and each button style.
+    if(NOT DEFINED failure)
+        expect_run(COMMAND ${inspector} --app QuenzelSample.Setup info QuenzelSample.Hatch
+            EXPECT "application: +QuenzelSample.Setup .*\\(named by --app\\)"
+                   "SM \\(small monochrome buttons\\): 16x16 from ImageFromServer"
+                   "LC \\(large colour buttons\\): 24x24 from ImageFromServer")
+    endif()
     set(inspection_failure "${failure}")
     unset(failure)
     expect_run(COMMAND ${BUILD_INSPECTOR} register ${BUILD_SAMPLE} EXPECT "registered: +yes")

@@ -2,11 +2,12 @@
 # The sample's own registration: DllUnregisterServer removes exactly the keys
 # DllRegisterServer wrote and leaves a key someone else put below them; the
 # inspector's register (the library's RegisteredExecutable) writes them again.
-#   check-sample-registration.sh WINE-RUN PREFIX BIN-FOLDER
+#   check-sample-registration.sh WINE-RUN PREFIX BIN-FOLDER INSPECTOR
 set -eu
 wine_run="$1"
 prefix="$2"
 bin="$3"
+inspector="$4"
 sample="Z:$(echo "$bin/examples/quenzel-sample.dll" | tr / '\\')"
 run() { "$wine_run" --prefix "$prefix" "$@"; }
 exists() { run reg query "$1" >/dev/null 2>&1; }
@@ -20,7 +21,7 @@ hatch='HKCR\QuenzelSample.Hatch'
 palette='HKCR\QuenzelSample.Palette'
 hatch_class='HKCR\CLSID\{8C3F2A10-51D4-4E0B-9A77-2D6E30000001}'
 
-run "$bin/quenzel-info.exe" register "$bin/examples/quenzel-sample.dll" >/dev/null
+run "$inspector" register "$bin/examples/quenzel-sample.dll" >/dev/null
 run reg add "$hatch\\Foreign" /f >/dev/null
 run regsvr32 /u /s "$sample"
 check absent "$palette"
@@ -29,7 +30,7 @@ check absent "$hatch_class"
 check present "$hatch\\Foreign"
 run reg delete "$hatch" /f >/dev/null
 
-run "$bin/quenzel-info.exe" register "$bin/examples/quenzel-sample.dll" | tr -d '\r' | grep -E "registered: +yes" ||
+run "$inspector" register "$bin/examples/quenzel-sample.dll" | tr -d '\r' | grep -E "registered: +yes" ||
     { echo "FAIL: register did not register the sample"; failed=1; }
 check present "$hatch\\CLSID"
 check present "$hatch_class\\InprocServer32"
