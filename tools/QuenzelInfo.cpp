@@ -61,9 +61,11 @@ const CommandHelp Commands[] = {
      "ProgID, CLSID and server file of a ProgID, {CLSID} or file name through\n"
      "QuenzelCLSIDFromProgID, QuenzelCLSIDFromFileName and GetFileNameGivenProgID,\n"
      "naming the application branch or the standard registration as the source.\n"
-     "--dialogs    on a file whose inspection fails or that holds several commands,\n"
-     "             let the library show its warning or list dialog (as in a host);\n"
-     "             without it the inspector says so and stops"},
+     "--dialogs    on a file whose inspection fails, that holds several commands or\n"
+     "             whose command is not registered yet, let the library go on as in\n"
+     "             a host (register it, show its warning or list dialog); without it\n"
+     "             the inspector says what the library would do, registers nothing\n"
+     "             and stops"},
     {"run", "run [REFERENCE] [--kinds command,addin,startup] [--dialogs]",
      "What GetRunMacro returns: result, command text, CLSID, flags, tail and\n"
      "whether the user cancelled. Without a reference the open-file dialog opens,\n"
