@@ -1,6 +1,6 @@
 # Installs the build into PREFIX (emptied first) and checks that the tree holds
 # exactly what a host takes and the macro author's kit, with the DLL stripped
-# and its debug information beside it, and which hosts its version file accepts.
+# and its debug information beside it, the kit's programs stripped, and which hosts its version file accepts.
 #   cmake -DBUILD=<build folder> -DSOURCE=<source folder> -DPREFIX=<folder> -DOBJDUMP=<objdump>
 #         -DPOINTER_SIZE=<the library's, 4 or 8> -P CheckInstall.cmake
 file(REMOVE_RECURSE ${PREFIX})
@@ -36,6 +36,14 @@ execute_process(COMMAND ${OBJDUMP} -h ${PREFIX}/bin/quenzel.dll.debug
 if(NOT sections MATCHES "\\.debug_info" OR NOT sections MATCHES "\\.debug_line")
     message(FATAL_ERROR "bin/quenzel.dll.debug holds no debug information:\n${sections}")
 endif()
+
+foreach(program inspector/quenzel-info.exe inspector/tarnhold.dll inspector/control.dll)
+    execute_process(COMMAND ${OBJDUMP} -h ${PREFIX}/${program}
+                    OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
+    if(sections MATCHES "\\.debug_")
+        message(FATAL_ERROR "${program} should be stripped:\n${sections}")
+    endif()
+endforeach()
 
 file(SIZE ${PREFIX}/bin/quenzel.dll size)
 message(STATUS "installed bin/quenzel.dll: ${size} bytes")
