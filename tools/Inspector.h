@@ -113,6 +113,9 @@ std::string ProgIdOf(const CLSID& clsid);
 // Returns -1 when the engine is ready, else the exit status.
 int SetUpEngine(const Options& options, Engine& engine);
 void NoteApplication(const Engine& engine);
+// What control.dll, found as the library finds it, answers now (no entry, or
+// no control.dll: small, monochrome).
+void AskControl(bool& large, bool& colour);
 // Makes the reference control library answer the button style; false when
 // control.dll beside the program does not (a real one, or none).
 bool UseButtonStyle(Engine& engine, bool large, bool colour);

@@ -219,21 +219,27 @@ int SetUpEngine(const Options& options, Engine& engine) {
     return -1;
 }
 
+void AskControl(bool& large, bool& colour) {
+    large = colour = false;
+    ModuleHandle control(LoadLibraryA("control.dll"));
+    if (!control)
+        return;
+    using Answer = int(__cdecl*)();
+    auto ask = [&control](const char* name) {
+        auto entry =
+            reinterpret_cast<Answer>(reinterpret_cast<void*>(GetProcAddress(control.get(), name)));
+        return entry && entry() != 0;
+    };
+    large = ask("UsingLargeButtons");
+    colour = ask("UsingColorButtons");
+}
+
 bool UseButtonStyle(Engine& engine, bool large, bool colour) {
     if (!engine.settings.Write(ApplicationSetting(engine), large, colour))
         return false;
-    int answers[2] = {};
-    ModuleHandle control(LoadLibraryA("control.dll"));
-    if (!control)
-        return false;
-    using Answer = int(__cdecl*)();
-    const char* const entries[2] = {"UsingLargeButtons", "UsingColorButtons"};
-    for (int i = 0; i < 2; ++i) {
-        auto entry = reinterpret_cast<Answer>(
-            reinterpret_cast<void*>(GetProcAddress(control.get(), entries[i])));
-        answers[i] = entry ? entry() != 0 : 0;
-    }
-    return answers[0] == (large ? 1 : 0) && answers[1] == (colour ? 1 : 0);
+    bool answersLarge, answersColour;
+    AskControl(answersLarge, answersColour);
+    return answersLarge == large && answersColour == colour;
 }
 
 void NoteApplication(const Engine& engine) {

@@ -29,21 +29,10 @@ const ButtonStyle Styles[] = {
     {"LC", "large colour buttons", true, true},
 };
 
-// What control.dll, found as the library finds it, says now.
+// What control.dll says now.
 const ButtonStyle& CurrentStyle() {
-    int large = 0, colour = 0;
-    ModuleHandle control(LoadLibraryA("control.dll"));
-    if (control) {
-        using Answer = int(__cdecl*)();
-        auto isLarge = reinterpret_cast<Answer>(
-            reinterpret_cast<void*>(GetProcAddress(control.get(), "UsingLargeButtons")));
-        auto isColour = reinterpret_cast<Answer>(
-            reinterpret_cast<void*>(GetProcAddress(control.get(), "UsingColorButtons")));
-        if (isLarge)
-            large = isLarge();
-        if (isColour)
-            colour = isColour();
-    }
+    bool large, colour;
+    AskControl(large, colour);
     return Styles[(large ? 2 : 0) + (colour ? 1 : 0)];
 }
 
