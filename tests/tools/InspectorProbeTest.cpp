@@ -15,7 +15,8 @@
 
 namespace {
 
-// Runs quenzel-info.exe with arguments; its standard output and exit status.
+// Runs quenzel-info.exe, in its own folder beside bin/, with arguments; its
+// standard output and exit status.
 struct InspectorRun {
     std::string output;
     DWORD status = 0xFFFFFFFF;
@@ -34,7 +35,7 @@ InspectorRun Inspector(const std::string& arguments) {
     startup.hStdOutput = write.get();
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    std::string line = "\"" + ProgramFolder() + "quenzel-info.exe\" " + arguments;
+    std::string line = "\"" + ProgramFolder() + "..\\inspector\\quenzel-info.exe\" " + arguments;
     PROCESS_INFORMATION process = {};
     const BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
                                         nullptr, &startup, &process);
