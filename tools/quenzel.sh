@@ -119,7 +119,7 @@ run)
     configure >&2
     # Only what the job runs: the library, the inspector in its folder with
     # the reference host's engine and control library, the sample, the host.
-    build_targets quenzel-info quenzel_sample quenzel_host >&2
+    build_targets quenzel_inspector_folder quenzel_sample quenzel_host >&2
     if [ "$#" -gt 0 ]; then
         exec "$here/tools/wine-run.sh" --prefix "$build/wineprefix" "$build/inspector/quenzel-info.exe" "$@"
     fi
@@ -130,7 +130,7 @@ host)
         { echo "$0 host: no display (DISPLAY is not set); $0 run saves pictures of the host" >&2; exit 1; }
     "$here/tools/setup.sh" >&2
     configure >&2
-    build_targets quenzel quenzel_drx quenzel-info quenzel_sample quenzel_host >&2
+    build_targets quenzel_inspector_folder quenzel_sample quenzel_host >&2
     inspector register "$build/bin/examples/quenzel-sample.dll" >&2
     [ "$#" -gt 0 ] || set -- --add QuenzelSample.Hatch --add QuenzelSample.Palette
     exec "$here/tools/wine-run.sh" --prefix "$build/wineprefix" "$build/host/quenzel-host.exe" "$@"
