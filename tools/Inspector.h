@@ -16,6 +16,10 @@
 #include "QuenzelExports.def.h"
 #include "quenzel.h"
 
+namespace quenzel {
+struct SourceReport;
+}
+
 namespace inspector {
 
 constexpr int ExitOk = 0;
@@ -121,8 +125,9 @@ struct CatalogEntry {
     std::vector<std::string> kinds;
 };
 
+// With source, also what the inspection read to find them.
 HRESULT Inspect(const std::wstring& file, DWORD kinds, bool allowRegister, int& pending,
-                std::vector<CatalogEntry>& entries);
+                std::vector<CatalogEntry>& entries, quenzel::SourceReport* source = nullptr);
 std::string KindsText(DWORD kinds);
 
 // The target of a reference as the library cuts it: for the information

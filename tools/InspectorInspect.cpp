@@ -6,13 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Handles.h"
 #include "Inspector.h"
 #include "Inspection.h"
-#include "TypeLibrary.h"
-#include "udisp.h"
 
 using namespace quenzel;
 
@@ -20,11 +19,10 @@ namespace inspector {
 
 namespace {
 
-// --- type libraries, as the inspection sees them ------------------------------
-// Each step is the library's own: its loader, its companion name, its rule
-// for the probe object.
+// --- what the inspection read ------------------------------------------------
 
-struct SourceReport {
+// How inspect names what the inspection read, or why it found nothing to read.
+struct SourceDescription {
     std::string source;       // "typeLibrary", "typeLibraryBeside", "probeObject" or ""
     std::string text;         // for people
     std::string typeLibrary;  // the file whose library was read
@@ -32,63 +30,42 @@ struct SourceReport {
     ComPtr<ITypeLib> library;
 };
 
-SourceReport ReadSource(const std::wstring& file) {
-    SourceReport report;
-    ComPtr<ITypeLib> own;
-    if (SUCCEEDED(LoadTypeLibrary(file.c_str(), own))) {
-        report.source = "typeLibrary";
-        report.text = "type library in the file";
-        report.typeLibrary = WideToAnsi(file.c_str());
-        report.library = std::move(own);
-        return report;
-    }
-    GUserText companionText;
-    const bool hasCompanion = CompanionTypeLibraryName(file.c_str(), companionText);
-    const std::string companion = hasCompanion ? WideToAnsi(companionText.Text()) : "";
-    bool probe = false;
-    if (MayUseProbe(file.c_str())) {
-        ComPtr<IDispatch> object = OpenProbeObject(file.c_str());
-        if (object) {
-            probe = true;
-            InvokeByName(object.get(), L"UnLoad", DISPATCH_METHOD, nullptr, 0, nullptr);
-        }
-    }
-    ComPtr<ITypeLib> beside;
-    if (!hasCompanion || FAILED(LoadTypeLibrary(companionText.Text(), beside))) {
+SourceDescription Describe(SourceReport& read, const std::wstring& file) {
+    SourceDescription description;
+    const std::string companion = WideToAnsi(read.companion.Text());
+    switch (read.source) {
+    case ClassSource::TypeLibrary:
+        description.source = "typeLibrary";
+        description.text = "type library in the file";
+        description.typeLibrary = WideToAnsi(file.c_str());
+        break;
+    case ClassSource::TypeLibraryBeside:
+        description.source = "typeLibraryBeside";
+        description.text = "type library beside the file";
+        description.typeLibrary = companion;
+        break;
+    case ClassSource::ProbeObject:
+        description.source = "probeObject";
+        description.text =
+            "probe object GetTypes.RARIRezaz (" + companion + " is beside the file, not read)";
+        break;
+    case ClassSource::None:
         // The loader tells a damaged library from a missing one no more than
         // the inspection does; a companion that is there names the difference.
-        if (!hasCompanion)
-            report.reason =
+        if (companion.empty())
+            description.reason =
                 "no type library in the file, and its name has no extension to "
                 "find one beside it";
         else if (FileExists(companion))
-            report.reason = "no type library in the file; " + companion +
-                            " beside it cannot be loaded (damaged or cut short)";
+            description.reason = "no type library in the file; " + companion +
+                                 " beside it cannot be loaded (damaged or cut short)";
         else
-            report.reason = "no type library: none in the file, none beside it as " + companion;
-        return report;
+            description.reason =
+                "no type library: none in the file, none beside it as " + companion;
+        break;
     }
-    if (probe) {
-        report.source = "probeObject";
-        report.text =
-            "probe object GetTypes.RARIRezaz (" + companion + " is beside the file, not read)";
-        return report;
-    }
-    report.source = "typeLibraryBeside";
-    report.text = "type library beside the file";
-    report.typeLibrary = companion;
-    report.library = std::move(beside);
-    return report;
-}
-
-SourceReport FindSource(const std::wstring& file) {
-    try {
-        return ReadSource(file);
-    } catch (const GMemoryException&) {
-        SourceReport report;
-        report.reason = "out of memory while looking for the type library";
-        return report;
-    }
+    description.library = std::move(read.library);
+    return description;
 }
 
 // Why a library that loads yields nothing.
@@ -143,7 +120,7 @@ struct Inspection {
     HRESULT hr = S_OK;
     int pending = 0;
     std::vector<CatalogEntry> entries;
-    SourceReport source;
+    SourceDescription source;
     std::string reason;  // why no class is listed, when that is known
     bool notModule = false;
 };
@@ -203,7 +180,9 @@ int CheckServerFile(const Options& options, Json& out, const Inspection& inspect
 void InspectServerFile(const Options& options, Inspection& inspection) {
     const std::wstring file = AnsiToWide(inspection.path);
     std::vector<CatalogEntry>& entries = inspection.entries;
-    inspection.hr = Inspect(file, options.kinds, !options.noRegister, inspection.pending, entries);
+    SourceReport read;
+    inspection.hr =
+        Inspect(file, options.kinds, !options.noRegister, inspection.pending, entries, &read);
     // Which kinds each class matched: the catalog does not say, so each kind
     // asked for is inspected once more on its own, without registering.
     for (DWORD kind : {QUENZEL_KIND_MACRO_COMMAND, QUENZEL_KIND_ADD_IN, QUENZEL_KIND_STARTUP_DLL}) {
@@ -217,7 +196,7 @@ void InspectServerFile(const Options& options, Inspection& inspection) {
                 if (IsEqualGUID(entry.clsid, other.clsid))
                     entry.kinds.push_back(KindsText(kind));
     }
-    inspection.source = FindSource(file);
+    inspection.source = Describe(read, file);
     const bool ok = SUCCEEDED(inspection.hr);
     std::string& reason = inspection.reason;
     reason = ok ? inspection.source.reason : "";

@@ -18,14 +18,14 @@ using namespace quenzel;
 namespace inspector {
 
 HRESULT Inspect(const std::wstring& file, DWORD kinds, bool allowRegister, int& pending,
-                std::vector<CatalogEntry>& entries) {
+                std::vector<CatalogEntry>& entries, SourceReport* source) {
     CommandCatalog catalog;
     pending = 0;
     HRESULT hr;
     try {
         hr = InspectMacroServer(
             file.c_str(), catalog.progIds, &pending, catalog.flags, catalog.classIds,
-            allowRegister ? Registration::Allowed : Registration::NotAllowed, kinds);
+            allowRegister ? Registration::Allowed : Registration::NotAllowed, kinds, source);
     } catch (const GMemoryException&) {
         hr = E_OUTOFMEMORY;
     }
