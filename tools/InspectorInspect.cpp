@@ -12,6 +12,7 @@
 #include "Handles.h"
 #include "Inspector.h"
 #include "Inspection.h"
+#include "TypeLibInspection.h"
 
 using namespace quenzel;
 
@@ -68,6 +69,15 @@ SourceDescription Describe(SourceReport& read, const std::wstring& file) {
     return description;
 }
 
+// The members a kind needs, as the inspection asks for them.
+template <size_t Count>
+std::string Quoted(const wchar_t* const (&names)[Count], const char* separator) {
+    std::vector<std::string> quoted;
+    for (const wchar_t* name : names)
+        quoted.push_back("\"" + WideToAnsi(name) + "\"");
+    return Join(quoted, separator);
+}
+
 // Why a library that loads yields nothing.
 std::string EmptyReason(ITypeLib* library, DWORD kinds) {
     LibraryAttributes attr(library);
@@ -87,22 +97,18 @@ std::string EmptyReason(ITypeLib* library, DWORD kinds) {
         TypeAttributes type(info.get());
         if (FAILED(info->GetTypeAttr(type.put())))
             continue;
-        if (type->typekind == TKIND_COCLASS) {
+        if (type->typekind == TKIND_COCLASS)
             ++classes;
-            const WORD flags = type->wTypeFlags;
-            if ((flags & TYPEFLAG_FCONTROL) ||
-                ((flags & TYPEFLAG_FCANCREATE) && !(flags & TYPEFLAG_FHIDDEN)))
-                ++candidates;
-        }
+        if (IsCandidateClass(*type.get()))
+            ++candidates;
     }
     std::vector<std::string> wanted;
     if (kinds & QUENZEL_KIND_MACRO_COMMAND)
-        wanted.push_back("a command needs \"Command_Initialize\" or \"CommandInitialize\"");
+        wanted.push_back("a command needs " + Quoted(CommandMembers, " or "));
     if (kinds & QUENZEL_KIND_ADD_IN)
-        wanted.push_back(
-            "an add-in \"name\", \"description\", \"IsInstalled\", \"Install\", \"UnInstall\"");
+        wanted.push_back("an add-in " + Quoted(AddInMembers, ", "));
     if (kinds & QUENZEL_KIND_STARTUP_DLL)
-        wanted.push_back("a start-up DLL \"LoadDefaultToolbars\", \"Install\", \"UnInstall\"");
+        wanted.push_back("a start-up DLL " + Quoted(StartUpMembers, ", "));
     char text[200];
     snprintf(text, sizeof text,
              "the type library has %d classes, %d of them creatable and visible "
