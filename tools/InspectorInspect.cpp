@@ -136,25 +136,15 @@ struct Inspection {
 int FindServerFile(const Options& options, const Library& library, Json& out,
                    Inspection& inspection) {
     const std::string& operand = options.operands[0];
-    inspection.path = WindowsPath(operand);
-    if (FileExists(inspection.path) || operand.find_first_of("\\/") != std::string::npos)
+    const OperandFile file = ServerFileOf(library, operand);
+    inspection.path = file.path;
+    inspection.className = file.className;
+    if (inspection.className.empty())
         return -1;
-    const std::wstring wide = AnsiToWide(operand);
-    CLSID clsid;
-    if (FAILED(CLSIDFromString(wide.c_str(), &clsid)) &&
-        FAILED(library.QuenzelCLSIDFromProgID(wide.c_str(), &clsid)))
-        return -1;
-    inspection.className = operand;
     out.Text("class", inspection.className);
-    char server[260] = {};
-    const HRESULT hr = library.GetFileNameGivenProgID(operand.c_str(), server);
-    if (FAILED(hr))
-        return Fail(options, out, hr, "no server file is registered for " + operand,
+    if (FAILED(file.hr))
+        return Fail(options, out, file.hr, "no server file is registered for " + operand,
                     "CLSID\\{...}\\InprocServer32 or LocalServer32 names it");
-    std::string registered = server;
-    if (registered.size() >= 2 && registered.front() == '"' && registered.back() == '"')
-        registered = registered.substr(1, registered.size() - 2);
-    inspection.path = WindowsPath(registered);
     return -1;
 }
 
