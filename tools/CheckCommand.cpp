@@ -21,9 +21,9 @@
 #include "Handles.h"
 #include "ImageNames.h"
 #include "Inspection.h"
+#include "Inspector.h"
 #include "ModuleState.h"
 #include "SelfRegistration.h"
-#include "ServerFile.h"
 #include "TypeLibInspection.h"
 #include "TypeLibrary.h"
 
@@ -569,24 +569,6 @@ void Checker::CheckImages(HMODULE server, const ServerClass& command, const char
 
 // --- the command ------------------------------------------------------------
 
-std::string ServerFileOf(const std::string& operand, PathOfOperand pathOf) {
-    const std::string path = pathOf(operand);
-    if (FileExists(path) || operand.find_first_of("\\/") != std::string::npos)
-        return path;
-    const std::wstring wide = AnsiToWide(operand);
-    CLSID clsid;
-    if (FAILED(CLSIDFromString(wide.c_str(), &clsid)) &&
-        FAILED(ClassIdFromProgId(wide.c_str(), &clsid)))
-        return path;
-    char server[ServerPathSize] = {};
-    if (FAILED(LocateServerFile(clsid, server)))
-        return path;
-    std::string registered = server;
-    if (registered.size() >= 2 && registered.front() == '"' && registered.back() == '"')
-        registered = registered.substr(1, registered.size() - 2);
-    return pathOf(registered);
-}
-
 // The one failure check has: the file is not there.
 const HRESULT MissingFile = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 
@@ -634,14 +616,17 @@ int Finish(bool json, Json& out, const std::vector<Finding>& findings, const std
 
 }  // namespace
 
-int RunCheck(const std::vector<std::string>& operands, bool json, PathOfOperand pathOf, Json& out) {
+int RunCheck(const std::vector<std::string>& operands, bool json, const inspector::Library& loaded,
+             Json& out) {
     if (operands.size() != 1) {
         fprintf(stderr,
                 "quenzel-info: check needs one FILE, ProgID or {CLSID} (check FILE|PROGID)\n");
         return 2;
     }
     Checker checker;
-    checker.path = ServerFileOf(operands[0], pathOf);
+    // A class without a registered server leaves the operand's own path,
+    // which is then no such file.
+    checker.path = inspector::ServerFileOf(loaded, operands[0]).path;
     out.Text("file", checker.path);
     if (!json)
         Line("file", checker.path);

@@ -16,6 +16,10 @@
 #include "QuenzelExports.def.h"
 #include "quenzel.h"
 
+namespace quenzel {
+struct SourceReport;
+}
+
 namespace inspector {
 
 constexpr int ExitOk = 0;
@@ -145,9 +149,19 @@ struct CatalogEntry {
     std::vector<std::string> kinds;
 };
 
+// With source, also what the inspection read to find them.
 HRESULT Inspect(const std::wstring& file, DWORD kinds, bool allowRegister, int& pending,
-                std::vector<CatalogEntry>& entries);
+                std::vector<CatalogEntry>& entries, quenzel::SourceReport* source = nullptr);
 std::string KindsText(DWORD kinds);
+
+// The server file an operand names: the file itself (a Unix path made a
+// Windows one), or the server registered for the ProgID or {CLSID} it names.
+struct OperandFile {
+    std::string path;       // the operand's own path when no server is registered
+    std::string className;  // the operand, when it names a class and no file
+    HRESULT hr = S_OK;      // the search for the class's server file
+};
+OperandFile ServerFileOf(const Library& library, const std::string& operand);
 
 // The target of a reference as the library cuts it: for the information
 // exports, and for GetRunMacro, which cuts it its own way ("" when the

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Handles.h"
 #include "Inspector.h"
 #include "Inspection.h"
-#include "TypeLibrary.h"
-#include "udisp.h"
+#include "TypeLibInspection.h"
 
 using namespace quenzel;
 
@@ -20,11 +20,10 @@ namespace inspector {
 
 namespace {
 
-// --- type libraries, as the inspection sees them ------------------------------
-// Each step is the library's own: its loader, its companion name, its rule
-// for the probe object.
+// --- what the inspection read ------------------------------------------------
 
-struct SourceReport {
+// How inspect names what the inspection read, or why it found nothing to read.
+struct SourceDescription {
     std::string source;       // "typeLibrary", "typeLibraryBeside", "probeObject" or ""
     std::string text;         // for people
     std::string typeLibrary;  // the file whose library was read
@@ -32,63 +31,51 @@ struct SourceReport {
     ComPtr<ITypeLib> library;
 };
 
-SourceReport ReadSource(const std::wstring& file) {
-    SourceReport report;
-    ComPtr<ITypeLib> own;
-    if (SUCCEEDED(LoadTypeLibrary(file.c_str(), own))) {
-        report.source = "typeLibrary";
-        report.text = "type library in the file";
-        report.typeLibrary = WideToAnsi(file.c_str());
-        report.library = std::move(own);
-        return report;
-    }
-    GUserText companionText;
-    const bool hasCompanion = CompanionTypeLibraryName(file.c_str(), companionText);
-    const std::string companion = hasCompanion ? WideToAnsi(companionText.Text()) : "";
-    bool probe = false;
-    if (MayUseProbe(file.c_str())) {
-        ComPtr<IDispatch> object = OpenProbeObject(file.c_str());
-        if (object) {
-            probe = true;
-            InvokeByName(object.get(), L"UnLoad", DISPATCH_METHOD, nullptr, 0, nullptr);
-        }
-    }
-    ComPtr<ITypeLib> beside;
-    if (!hasCompanion || FAILED(LoadTypeLibrary(companionText.Text(), beside))) {
+SourceDescription Describe(SourceReport& read, const std::wstring& file) {
+    SourceDescription description;
+    const std::string companion = WideToAnsi(read.companion.Text());
+    switch (read.source) {
+    case ClassSource::TypeLibrary:
+        description.source = "typeLibrary";
+        description.text = "type library in the file";
+        description.typeLibrary = WideToAnsi(file.c_str());
+        break;
+    case ClassSource::TypeLibraryBeside:
+        description.source = "typeLibraryBeside";
+        description.text = "type library beside the file";
+        description.typeLibrary = companion;
+        break;
+    case ClassSource::ProbeObject:
+        description.source = "probeObject";
+        description.text =
+            "probe object GetTypes.RARIRezaz (" + companion + " is beside the file, not read)";
+        break;
+    case ClassSource::None:
         // The loader tells a damaged library from a missing one no more than
         // the inspection does; a companion that is there names the difference.
-        if (!hasCompanion)
-            report.reason =
+        if (companion.empty())
+            description.reason =
                 "no type library in the file, and its name has no extension to "
                 "find one beside it";
         else if (FileExists(companion))
-            report.reason = "no type library in the file; " + companion +
-                            " beside it cannot be loaded (damaged or cut short)";
+            description.reason = "no type library in the file; " + companion +
+                                 " beside it cannot be loaded (damaged or cut short)";
         else
-            report.reason = "no type library: none in the file, none beside it as " + companion;
-        return report;
+            description.reason =
+                "no type library: none in the file, none beside it as " + companion;
+        break;
     }
-    if (probe) {
-        report.source = "probeObject";
-        report.text =
-            "probe object GetTypes.RARIRezaz (" + companion + " is beside the file, not read)";
-        return report;
-    }
-    report.source = "typeLibraryBeside";
-    report.text = "type library beside the file";
-    report.typeLibrary = companion;
-    report.library = std::move(beside);
-    return report;
+    description.library = std::move(read.library);
+    return description;
 }
 
-SourceReport FindSource(const std::wstring& file) {
-    try {
-        return ReadSource(file);
-    } catch (const GMemoryException&) {
-        SourceReport report;
-        report.reason = "out of memory while looking for the type library";
-        return report;
-    }
+// The members a kind needs, as the inspection asks for them.
+template <size_t Count>
+std::string Quoted(const wchar_t* const (&names)[Count], const char* separator) {
+    std::vector<std::string> quoted;
+    for (const wchar_t* name : names)
+        quoted.push_back("\"" + WideToAnsi(name) + "\"");
+    return Join(quoted, separator);
 }
 
 // Why a library that loads yields nothing.
@@ -110,22 +97,18 @@ std::string EmptyReason(ITypeLib* library, DWORD kinds) {
         TypeAttributes type(info.get());
         if (FAILED(info->GetTypeAttr(type.put())))
             continue;
-        if (type->typekind == TKIND_COCLASS) {
+        if (type->typekind == TKIND_COCLASS)
             ++classes;
-            const WORD flags = type->wTypeFlags;
-            if ((flags & TYPEFLAG_FCONTROL) ||
-                ((flags & TYPEFLAG_FCANCREATE) && !(flags & TYPEFLAG_FHIDDEN)))
-                ++candidates;
-        }
+        if (IsCandidateClass(*type.get()))
+            ++candidates;
     }
     std::vector<std::string> wanted;
     if (kinds & QUENZEL_KIND_MACRO_COMMAND)
-        wanted.push_back("a command needs \"Command_Initialize\" or \"CommandInitialize\"");
+        wanted.push_back("a command needs " + Quoted(CommandMembers, " or "));
     if (kinds & QUENZEL_KIND_ADD_IN)
-        wanted.push_back(
-            "an add-in \"name\", \"description\", \"IsInstalled\", \"Install\", \"UnInstall\"");
+        wanted.push_back("an add-in " + Quoted(AddInMembers, ", "));
     if (kinds & QUENZEL_KIND_STARTUP_DLL)
-        wanted.push_back("a start-up DLL \"LoadDefaultToolbars\", \"Install\", \"UnInstall\"");
+        wanted.push_back("a start-up DLL " + Quoted(StartUpMembers, ", "));
     char text[200];
     snprintf(text, sizeof text,
              "the type library has %d classes, %d of them creatable and visible "
@@ -143,7 +126,7 @@ struct Inspection {
     HRESULT hr = S_OK;
     int pending = 0;
     std::vector<CatalogEntry> entries;
-    SourceReport source;
+    SourceDescription source;
     std::string reason;  // why no class is listed, when that is known
     bool notModule = false;
 };
@@ -153,25 +136,15 @@ struct Inspection {
 int FindServerFile(const Options& options, const Library& library, Json& out,
                    Inspection& inspection) {
     const std::string& operand = options.operands[0];
-    inspection.path = WindowsPath(operand);
-    if (FileExists(inspection.path) || operand.find_first_of("\\/") != std::string::npos)
+    const OperandFile file = ServerFileOf(library, operand);
+    inspection.path = file.path;
+    inspection.className = file.className;
+    if (inspection.className.empty())
         return -1;
-    const std::wstring wide = AnsiToWide(operand);
-    CLSID clsid;
-    if (FAILED(CLSIDFromString(wide.c_str(), &clsid)) &&
-        FAILED(library.QuenzelCLSIDFromProgID(wide.c_str(), &clsid)))
-        return -1;
-    inspection.className = operand;
     out.Text("class", inspection.className);
-    char server[260] = {};
-    const HRESULT hr = library.GetFileNameGivenProgID(operand.c_str(), server);
-    if (FAILED(hr))
-        return Fail(options, out, hr, "no server file is registered for " + operand,
+    if (FAILED(file.hr))
+        return Fail(options, out, file.hr, "no server file is registered for " + operand,
                     "CLSID\\{...}\\InprocServer32 or LocalServer32 names it");
-    std::string registered = server;
-    if (registered.size() >= 2 && registered.front() == '"' && registered.back() == '"')
-        registered = registered.substr(1, registered.size() - 2);
-    inspection.path = WindowsPath(registered);
     return -1;
 }
 
@@ -203,7 +176,9 @@ int CheckServerFile(const Options& options, Json& out, const Inspection& inspect
 void InspectServerFile(const Options& options, Inspection& inspection) {
     const std::wstring file = AnsiToWide(inspection.path);
     std::vector<CatalogEntry>& entries = inspection.entries;
-    inspection.hr = Inspect(file, options.kinds, !options.noRegister, inspection.pending, entries);
+    SourceReport read;
+    inspection.hr =
+        Inspect(file, options.kinds, !options.noRegister, inspection.pending, entries, &read);
     // Which kinds each class matched: the catalog does not say, so each kind
     // asked for is inspected once more on its own, without registering.
     for (DWORD kind : {QUENZEL_KIND_MACRO_COMMAND, QUENZEL_KIND_ADD_IN, QUENZEL_KIND_STARTUP_DLL}) {
@@ -217,7 +192,7 @@ void InspectServerFile(const Options& options, Inspection& inspection) {
                 if (IsEqualGUID(entry.clsid, other.clsid))
                     entry.kinds.push_back(KindsText(kind));
     }
-    inspection.source = FindSource(file);
+    inspection.source = Describe(read, file);
     const bool ok = SUCCEEDED(inspection.hr);
     std::string& reason = inspection.reason;
     reason = ok ? inspection.source.reason : "";

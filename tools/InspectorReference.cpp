@@ -1,6 +1,7 @@
 // What several commands of quenzel-info share: the library's inspection of a
-// file (linked in statically), the target of a reference, and the guard that
-// keeps the library's dialogs from waiting on a console run.
+// file (linked in statically), the server file an operand names, the target
+// of a reference, and the guard that keeps the library's dialogs from waiting
+// on a console run.
 #include <windows.h>
 #include <objbase.h>
 
@@ -12,20 +13,21 @@
 #include "Inspection.h"
 #include "Inspector.h"
 #include "MacroReference.h"
+#include "ServerFile.h"
 
 using namespace quenzel;
 
 namespace inspector {
 
 HRESULT Inspect(const std::wstring& file, DWORD kinds, bool allowRegister, int& pending,
-                std::vector<CatalogEntry>& entries) {
+                std::vector<CatalogEntry>& entries, SourceReport* source) {
     CommandCatalog catalog;
     pending = 0;
     HRESULT hr;
     try {
         hr = InspectMacroServer(
             file.c_str(), catalog.progIds, &pending, catalog.flags, catalog.classIds,
-            allowRegister ? Registration::Allowed : Registration::NotAllowed, kinds);
+            allowRegister ? Registration::Allowed : Registration::NotAllowed, kinds, source);
     } catch (const GMemoryException&) {
         hr = E_OUTOFMEMORY;
     }
@@ -47,6 +49,34 @@ std::string KindsText(DWORD kinds) {
     if (kinds & QUENZEL_KIND_STARTUP_DLL)
         names.push_back("startup");
     return Join(names, ",");
+}
+
+OperandFile ServerFileOf(const Library& library, const std::string& operand) {
+    OperandFile file;
+    file.path = WindowsPath(operand);
+    if (FileExists(file.path) || operand.find_first_of("\\/") != std::string::npos)
+        return file;
+    const std::wstring wide = AnsiToWide(operand);
+    CLSID clsid;
+    if (FAILED(CLSIDFromString(wide.c_str(), &clsid)) &&
+        FAILED(library.QuenzelCLSIDFromProgID(wide.c_str(), &clsid)))
+        return file;
+    file.className = operand;
+    // The registry alone, from the class found: the text is not resolved
+    // again as a reference, which might inspect a file of that name.
+    char server[ServerPathSize] = {};
+    try {
+        file.hr = LocateServerFile(clsid, server);
+    } catch (const GMemoryException&) {
+        file.hr = E_OUTOFMEMORY;
+    }
+    if (FAILED(file.hr))
+        return file;
+    std::string registered = server;
+    if (registered.size() >= 2 && registered.front() == '"' && registered.back() == '"')
+        registered = registered.substr(1, registered.size() - 2);
+    file.path = WindowsPath(registered);
+    return file;
 }
 
 std::string InformationTarget(const std::string& reference) {

@@ -276,7 +276,7 @@ int main(int argc, char** argv) {
                 else if (options.command == "dir")
                     status = RunDir(options, library, out);
                 else if (options.command == "check")
-                    status = RunCheck(options.operands, options.json, WindowsPath, out);
+                    status = RunCheck(options.operands, options.json, library, out);
                 // After the output, and not for a usage error: the note is about
                 // what the call looked up.
                 if (status != ExitUsage && !options.noNotes)

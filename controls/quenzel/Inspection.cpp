@@ -6,6 +6,8 @@
 #include "TypeLibInspection.h"
 #include "TypeLibrary.h"
 
+#include <utility>
+
 namespace quenzel {
 
 bool CompanionTypeLibraryName(const OLECHAR* fileName, GUserText& companion) {
@@ -32,26 +34,40 @@ bool MayUseProbe(const OLECHAR* fileName) {
 
 HRESULT InspectMacroServer(const OLECHAR* fileName, ProgIdList& progIds, int* pending,
                            FlagList& flags, ClassList& classIds, Registration registration,
-                           DWORD kindMask) {
+                           DWORD kindMask, SourceReport* report) {
     *pending = 0;
     progIds.RemoveAll();
+    if (report)
+        *report = SourceReport();
 
     ComPtr<IDispatch> probe;
     ComPtr<ITypeLib> library;
+    ClassSource source = ClassSource::TypeLibrary;
     if (FAILED(LoadTypeLibrary(fileName, library))) {
         if (MayUseProbe(fileName))
             probe = OpenProbeObject(fileName);
         GUserText companion;
-        if (!CompanionTypeLibraryName(fileName, companion) ||
-            FAILED(LoadTypeLibrary(companion.Text(), library)))
+        const bool named = CompanionTypeLibraryName(fileName, companion);
+        if (report)
+            report->companion = companion;
+        if (!named || FAILED(LoadTypeLibrary(companion.Text(), library)))
             return S_OK;
         // The companion only has to be there: the probe object's answers
         // take the place of the walk.
-        if (probe)
+        if (probe) {
+            if (report)
+                report->source = ClassSource::ProbeObject;
             return InspectThroughProbeObject(probe.get(), kindMask, progIds, flags, classIds);
+        }
+        source = ClassSource::TypeLibraryBeside;
     }
-    return InspectTypeLibrary(library.get(), fileName, pending, registration, kindMask, progIds,
-                              flags, classIds);
+    ITypeLib* walked = library.get();
+    if (report) {
+        report->source = source;
+        report->library = std::move(library);
+    }
+    return InspectTypeLibrary(walked, fileName, pending, registration, kindMask, progIds, flags,
+                              classIds);
 }
 
 }  // namespace quenzel

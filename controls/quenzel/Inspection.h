@@ -4,8 +4,11 @@
 
 #include "CommandCatalog.h"
 #include "GUserText.h"
+#include "Handles.h"
 #include "ProbeInspection.h"
 #include "SelfRegistration.h"
+
+#include <oaidl.h>
 
 namespace quenzel {
 
@@ -17,12 +20,31 @@ bool CompanionTypeLibraryName(const OLECHAR* fileName, GUserText& companion);
 // An executable server never gets the probe object. May throw GMemoryException.
 bool MayUseProbe(const OLECHAR* fileName);
 
+// Where an inspection took the classes of a file from.
+enum class ClassSource {
+    None,               // no library in the file, and none could be loaded beside it
+    TypeLibrary,        // the library in the file, walked
+    TypeLibraryBeside,  // the companion library, walked
+    ProbeObject,        // the probe object's answers; the companion only had to load
+};
+
+// What an inspection read, for a caller that wants to say so.
+struct SourceReport {
+    ClassSource source = ClassSource::None;
+    // The name looked for beside the file: empty when the file's own library
+    // loaded, or when the file name has no extension to replace.
+    GUserText companion;
+    // The library walked, for TypeLibrary and TypeLibraryBeside.
+    ComPtr<ITypeLib> library;
+};
+
 // Classifies the classes of a server file into the lists. progIds is emptied
 // first; flags and classIds are only added to. *pending becomes 1 when the
 // server's registration process was still running after the wait.
-// kindMask: QUENZEL_KIND_* bits.
+// kindMask: QUENZEL_KIND_* bits. A report, when given, is filled before the
+// classes are looked at, so it stands when their inspection fails.
 HRESULT InspectMacroServer(const OLECHAR* fileName, ProgIdList& progIds, int* pending,
                            FlagList& flags, ClassList& classIds, Registration registration,
-                           DWORD kindMask);
+                           DWORD kindMask, SourceReport* report = nullptr);
 
 }  // namespace quenzel

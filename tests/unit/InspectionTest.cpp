@@ -70,13 +70,15 @@ std::vector<Entry> ReadCatalog(const CommandCatalog& catalog) {
     return entries;
 }
 
-Outcome Inspect(const std::string& file, DWORD kindMask, int allowRegister = 0) {
+Outcome Inspect(const std::string& file, DWORD kindMask, int allowRegister = 0,
+                SourceReport* report = nullptr) {
     Outcome outcome;
     CommandCatalog catalog;
     const Registration registration =
         allowRegister ? Registration::Allowed : Registration::NotAllowed;
-    outcome.hr = InspectMacroServer(Wide(file).c_str(), catalog.progIds, &outcome.pending,
-                                    catalog.flags, catalog.classIds, registration, kindMask);
+    outcome.hr =
+        InspectMacroServer(Wide(file).c_str(), catalog.progIds, &outcome.pending, catalog.flags,
+                           catalog.classIds, registration, kindMask, report);
     outcome.entries = ReadCatalog(catalog);
     return outcome;
 }
@@ -688,6 +690,60 @@ TEST_F(ProbeInspection, WithoutProbeObjectTheLibraryBesideIsWalked) {
     const Outcome outcome = Inspect(m_server, 4);
     EXPECT_EQ(outcome.entries, (std::vector<Entry>{E("QuenzelTest.Beside", 0x080, 0x40)}));
     EXPECT_TRUE(ReadProbeLog(m_server).empty());
+}
+
+// The report names what the classes came from and the name looked for
+// beside the file. One report serves every row: each inspection starts it
+// afresh.
+TEST_F(ProbeInspection, ReportNamesWhatWasRead) {
+    RegisterAll();
+    ProbeAnswers().Answers("HasMacroProperties", Macro({1})).WriteFor(m_server);
+    const std::string program = m_folder / "tool.exe";
+    std::ofstream(program, std::ios::binary) << "MZ";
+    ASSERT_TRUE(CopyInto(Fixture("my.tools\\macro.tlb"), m_folder / "tool.tlb"));
+    ProbeAnswers().Answers("HasMacroProperties", Macro({1})).WriteFor(program);
+    std::ifstream in(Fixture("my.tools\\macro.tlb"), std::ios::binary);
+    const std::string library((std::istreambuf_iterator<char>(in)), {});
+    for (const char* name : {"bare.dll", "cut.dll", "noext"})
+        std::ofstream(m_folder / name, std::ios::binary) << "MZ";
+    std::ofstream(m_folder / "cut.tlb", std::ios::binary) << library.substr(0, library.size() / 3);
+
+    const struct {
+        const char* name;
+        std::string file;
+        int allowRegister;
+        HRESULT hr;
+        ClassSource source;
+        std::string companion;
+        bool walked;
+    } cases[] = {
+        {"library in the file", Fixture("three.dll"), 0, S_OK, ClassSource::TypeLibrary, "", true},
+        {"library in the file, its walk failing", Fixture("two-unregistered.dll"), 1,
+         REGDB_E_CLASSNOTREG, ClassSource::TypeLibrary, "", true},
+        {"library beside", Fixture("my.tools\\macro.dll"), 0, S_OK, ClassSource::TypeLibraryBeside,
+         Fixture("my.tools\\macro.tlb"), true},
+        {"probe object", m_server, 0, S_OK, ClassSource::ProbeObject, m_folder / "macro.tlb",
+         false},
+        {"executable", program, 0, S_OK, ClassSource::TypeLibraryBeside, m_folder / "tool.tlb",
+         true},
+        {"nothing beside", m_folder / "bare.dll", 0, S_OK, ClassSource::None, m_folder / "bare.tlb",
+         false},
+        {"damaged library beside", m_folder / "cut.dll", 0, S_OK, ClassSource::None,
+         m_folder / "cut.tlb", false},
+        {"no extension", m_folder / "noext", 0, S_OK, ClassSource::None, "", false},
+    };
+    SourceReport report;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = Inspect(c.file, 4, c.allowRegister, &report);
+        EXPECT_EQ(outcome.hr, c.hr);
+        EXPECT_EQ(report.source, c.source);
+        EXPECT_EQ(static_cast<const char*>(report.companion), c.companion);
+        EXPECT_EQ(static_cast<bool>(report.library), c.walked);
+        if (report.library) {
+            EXPECT_GT(report.library->GetTypeInfoCount(), 0u);
+        }
+    }
 }
 
 TEST_F(ProbeInspection, OutOfMemoryWhileAddingSkipsUnLoad) {
