@@ -64,11 +64,6 @@ std::string Lower(std::string text) {
     return text;
 }
 
-bool FileExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of("\\/");
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
@@ -630,7 +625,7 @@ int RunCheck(const std::vector<std::string>& operands, bool json, const inspecto
     out.Text("file", checker.path);
     if (!json)
         Line("file", checker.path);
-    if (!FileExists(checker.path))
+    if (!inspector::FileExists(checker.path))
         return Finish(json, out, {}, "no such file " + checker.path);
 
     bool declared = false;
