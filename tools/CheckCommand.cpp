@@ -567,7 +567,16 @@ void Checker::CheckImages(HMODULE server, const ServerClass& command, const char
 // The one failure check has: the file is not there.
 const HRESULT MissingFile = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 
-int Finish(bool json, Json& out, const std::vector<Finding>& findings, const std::string& error) {
+// The one kind of failure check has: no server file to read.
+struct CheckFailure {
+    std::string what;
+    HRESULT hr = MissingFile;
+    std::string hint;
+};
+
+int Finish(bool json, Json& out, const std::vector<Finding>& findings,
+           const CheckFailure& failure = {}) {
+    const std::string& error = failure.what;
     const bool ok = findings.empty() && error.empty();
     if (json) {
         std::vector<Json> items;
@@ -584,16 +593,18 @@ int Finish(bool json, Json& out, const std::vector<Finding>& findings, const std
         if (error.empty())
             out.Null("error");
         else
-            // The shape of every command's error, the file's absence as its result.
+            // The shape of every command's error.
             out.Object("error", Json()
                                     .Text("what", error)
-                                    .Text("hresult", HexResult(MissingFile))
-                                    .Text("name", ResultName(MissingFile))
-                                    .Text("message", SystemText(MissingFile))
-                                    .Text("hint", ""));
+                                    .Text("hresult", HexResult(failure.hr))
+                                    .Text("name", ResultName(failure.hr))
+                                    .Text("message", SystemText(failure.hr))
+                                    .Text("hint", failure.hint));
         printf("%s\n", out.Str().c_str());
     } else if (!error.empty()) {
         fprintf(stderr, "quenzel-info: check: %s\n", error.c_str());
+        if (!failure.hint.empty())
+            fprintf(stderr, "  %s\n", failure.hint.c_str());
     } else {
         Line("findings", findings.empty() ? "none: the server follows the host's conventions"
                                           : std::to_string(findings.size()));
@@ -619,14 +630,23 @@ int RunCheck(const std::vector<std::string>& operands, bool json, const inspecto
         return 2;
     }
     Checker checker;
-    // A class without a registered server leaves the operand's own path,
-    // which is then no such file.
-    checker.path = inspector::ServerFileOf(loaded, operands[0]).path;
+    const inspector::OperandFile file = inspector::ServerFileOf(loaded, operands[0]);
+    checker.path = file.path;
+    if (!file.className.empty() && FAILED(file.hr)) {
+        out.Null("file");
+        return Finish(json, out, {},
+                      {"no server file is registered for " + file.className, file.hr,
+                       "CLSID\\{...}\\InprocServer32 or LocalServer32 names it"});
+    }
     out.Text("file", checker.path);
     if (!json)
         Line("file", checker.path);
-    if (!inspector::FileExists(checker.path))
-        return Finish(json, out, {}, "no such file " + checker.path);
+    if (!inspector::FileExists(checker.path)) {
+        std::string what = "no such file " + checker.path;
+        if (operands[0].find_first_of("\\/") == std::string::npos)
+            what += ", and " + operands[0] + " is no registered ProgID or {CLSID}";
+        return Finish(json, out, {}, {what, MissingFile, ""});
+    }
 
     bool declared = false;
     checker.announcesRegistration =
@@ -654,5 +674,5 @@ int RunCheck(const std::vector<std::string>& operands, bool json, const inspecto
     else
         fprintf(stderr, "quenzel-info: note: the file's resources cannot be read: %s\n",
                 DescribeResult(HRESULT_FROM_WIN32(GetLastError())).c_str());
-    return Finish(json, out, checker.findings, "");
+    return Finish(json, out, checker.findings);
 }
