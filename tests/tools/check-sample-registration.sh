@@ -10,7 +10,10 @@ bin="$3"
 inspector="$4"
 sample="Z:$(echo "$bin/examples/quenzel-sample.dll" | tr / '\\')"
 run() { "$wine_run" --prefix "$prefix" "$@"; }
-exists() { run reg query "$1" >/dev/null 2>&1; }
+# Under load Wine now and then fails to start a program at all (its loader falls
+# back to start.exe, which fails too), and that failed reg reads as an absent
+# key: a key is absent only when two queries find it so.
+exists() { run reg query "$1" >/dev/null 2>&1 || run reg query "$1" >/dev/null 2>&1; }
 failed=0
 check() {  # check WANT KEY: WANT is present or absent
     if exists "$2"; then have=present; else have=absent; fi
