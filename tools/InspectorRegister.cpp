@@ -57,8 +57,11 @@ int RunRegister(const Options& options, const Library& library, Json& out) {
         Line("file", path);
         Line("result", DescribeResult(hr) +
                            (SUCCEEDED(hr) && !registered ? ", but nothing was registered" : ""));
-        Line("registered",
-             registered ? (pending ? "started, still running after 10 s (pending)" : "yes") : "no");
+        // The library's flag says a registration was started, not that it worked.
+        Line("registered", !registered  ? "no"
+                           : FAILED(hr) ? "started, and failed"
+                           : pending    ? "started, still running after 10 s (pending)"
+                                        : "yes");
         if (!why.empty())
             Line("why", why);
     }
