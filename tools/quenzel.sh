@@ -35,8 +35,14 @@ usage() {
     exit 2
 }
 
+# A folder configured before keeps its toolchain (QUENZEL_BUILD may name the
+# 64-bit or the clang build's).
 configure() {
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/i686-w64-mingw32.cmake"
+    if [ -f "$build/CMakeCache.txt" ]; then
+        cmake -S "$here" -B "$build"
+    else
+        cmake -S "$here" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/i686-w64-mingw32.cmake"
+    fi
 }
 
 # cmake --build with the given targets (none: all of them).

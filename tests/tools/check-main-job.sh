@@ -40,6 +40,9 @@ for picture in host host-large-colour; do
 done
 cmp -s "$build/host.png" "$build/host-large-colour.png" &&
     { echo "FAIL: the host's two pictures are the same"; failed=1; }
+# Run on a folder configured before (the 64-bit and clang builds' too), the
+# job keeps its toolchain and CMake has nothing to warn of.
+grep -q "CMake Warning" "$log" && { echo "FAIL: the main job's configure warned"; failed=1; }
 notes=$(grep -c "no host application is named" "$log" || true)
 [ "$notes" -eq 1 ] || { echo "FAIL: the note on the host application came $notes times, not once"; failed=1; }
 json="$build/main-job.json"
