@@ -109,12 +109,14 @@ std::string EmptyReason(ITypeLib* library, DWORD kinds) {
         wanted.push_back("an add-in " + Quoted(AddInMembers, ", "));
     if (kinds & QUENZEL_KIND_STARTUP_DLL)
         wanted.push_back("a start-up DLL " + Quoted(StartUpMembers, ", "));
-    char text[200];
-    snprintf(text, sizeof text,
-             "the type library has %d classes, %d of them creatable and visible "
-             "(or controls); none has the members of the kinds asked for (",
-             classes, candidates);
-    return text + Join(wanted, "; ") + ")";
+    const std::string counted =
+        classes == 1
+            ? std::string("1 class, ") +
+                  (candidates ? "creatable and visible (or a control)" : "not creatable or hidden")
+            : std::to_string(classes) + " classes, " + std::to_string(candidates) +
+                  " of them creatable and visible (or controls)";
+    return "the type library has " + counted + "; " + (classes == 1 ? "it lacks" : "none has") +
+           " the members of the kinds asked for (" + Join(wanted, "; ") + ")";
 }
 
 // --- inspect ---------------------------------------------------------------
