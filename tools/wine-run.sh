@@ -68,6 +68,19 @@ trap 'exit 130' INT TERM
 
 # The locks are the scripts': processes that Wine starts and keeps (its
 # services, inside a session) must not hold them.
-status=0
-$loader "$@" 8>&- 9>&- || status=$?
+run() {
+    status=0
+    started=$(date +%s%N)
+    $loader "$@" 8>&- 9>&- || status=$?
+    elapsed=$(( ($(date +%s%N) - started) / 1000000 ))
+}
+run "$@"
+# Now and then, under load, the loader gives up before the program starts: it
+# fails within a few milliseconds and prints nothing (seen in CI, about once
+# in thousands of starts), while no program, not even an empty one, ends in
+# less than about 150 ms here. Such a start is tried once more.
+if [ "$status" -ne 0 ] && [ "$elapsed" -lt 60 ]; then
+    echo "wine-run.sh: Wine did not start $1 (status $status after $elapsed ms); starting it again" >&2
+    run "$@"
+fi
 exit $status
