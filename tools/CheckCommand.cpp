@@ -635,18 +635,14 @@ int RunCheck(const std::vector<std::string>& operands, bool json, const inspecto
     if (!file.className.empty() && FAILED(file.hr)) {
         out.Null("file");
         return Finish(json, out, {},
-                      {"no server file is registered for " + file.className, file.hr,
-                       "CLSID\\{...}\\InprocServer32 or LocalServer32 names it"});
+                      {inspector::NoServerFileText(file), file.hr, inspector::NoServerFileHint});
     }
     out.Text("file", checker.path);
     if (!json)
         Line("file", checker.path);
-    if (!inspector::FileExists(checker.path)) {
-        std::string what = "no such file " + checker.path;
-        if (operands[0].find_first_of("\\/") == std::string::npos)
-            what += ", and " + operands[0] + " is no registered ProgID or {CLSID}";
-        return Finish(json, out, {}, {what, MissingFile, ""});
-    }
+    if (!inspector::FileExists(checker.path))
+        return Finish(json, out, {},
+                      {inspector::NoSuchFileText(file, operands[0]), MissingFile, ""});
 
     bool declared = false;
     checker.announcesRegistration =

@@ -162,6 +162,11 @@ struct OperandFile {
     HRESULT hr = S_OK;      // the search for the class's server file
 };
 OperandFile ServerFileOf(const Library& library, const std::string& operand);
+// What inspect and check say when the file is not there, or when the registry
+// names no server file for the class (with the hint that goes with it).
+std::string NoSuchFileText(const OperandFile& file, const std::string& operand);
+std::string NoServerFileText(const OperandFile& file);
+extern const char* const NoServerFileHint;
 
 // The target of a reference as the library cuts it: for the information
 // exports, and for GetRunMacro, which cuts it its own way ("" when the

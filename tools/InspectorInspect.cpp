@@ -145,8 +145,7 @@ int FindServerFile(const Options& options, const Library& library, Json& out,
         return -1;
     out.Text("class", inspection.className);
     if (FAILED(file.hr))
-        return Fail(options, out, file.hr, "no server file is registered for " + operand,
-                    "CLSID\\{...}\\InprocServer32 or LocalServer32 names it");
+        return Fail(options, out, file.hr, NoServerFileText(file), NoServerFileHint);
     return -1;
 }
 
@@ -157,14 +156,9 @@ int CheckServerFile(const Options& options, Json& out, const Inspection& inspect
     const std::string& path = inspection.path;
     if (WhatFileIs(path) == "a folder")
         return Fail(options, out, WhatFileIsResult("a folder"), path + " is a folder");
-    if (!FileExists(path)) {
-        std::string what = "no such file " + path;
-        if (!inspection.className.empty())
-            what += " (the server of " + inspection.className + ")";
-        else if (operand.find_first_of("\\/") == std::string::npos)
-            what += ", and " + operand + " is no registered ProgID or {CLSID}";
-        return Fail(options, out, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), what);
-    }
+    if (!FileExists(path))
+        return Fail(options, out, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+                    NoSuchFileText({path, inspection.className, S_OK}, operand));
     const size_t length = AnsiToWide(path).size();
     if (length >= MAX_PATH)
         return Fail(options, out, HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE),

@@ -79,6 +79,21 @@ OperandFile ServerFileOf(const Library& library, const std::string& operand) {
     return file;
 }
 
+std::string NoSuchFileText(const OperandFile& file, const std::string& operand) {
+    std::string what = "no such file " + file.path;
+    if (!file.className.empty())
+        what += " (the server of " + file.className + ")";
+    else if (operand.find_first_of("\\/") == std::string::npos)
+        what += ", and " + operand + " is no registered ProgID or {CLSID}";
+    return what;
+}
+
+std::string NoServerFileText(const OperandFile& file) {
+    return "no server file is registered for " + file.className;
+}
+
+const char* const NoServerFileHint = "CLSID\\{...}\\InprocServer32 or LocalServer32 names it";
+
 std::string InformationTarget(const std::string& reference) {
     try {
         return static_cast<const char*>(quenzel::ReferenceTarget(reference.c_str()));
