@@ -564,10 +564,10 @@ void Checker::CheckImages(HMODULE server, const ServerClass& command, const char
 
 // --- the command ------------------------------------------------------------
 
-// The one failure check has: the file is not there.
 const HRESULT MissingFile = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 
-// The one kind of failure check has: no server file to read.
+// The one kind of failure check has: no server file to read (none there, or
+// none registered for the class).
 struct CheckFailure {
     std::string what;
     HRESULT hr = MissingFile;
