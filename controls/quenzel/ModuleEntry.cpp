@@ -2,6 +2,11 @@
 // registered the open-file dialog's message when the loader calls it.
 #include "ModuleState.h"
 
+namespace __gnu_cxx {
+// The runtime's own release of its exception pool.
+void __freeres() noexcept;
+}  // namespace __gnu_cxx
+
 namespace {
 
 // The host sees only that the load failed (error 1114); the debugger output
@@ -34,7 +39,60 @@ HMODULE WINAPI StartupModuleHandle(LPCSTR name) {
 }
 #endif
 
+// What the static runtime makes for this load and never gives back, since it
+// expects to live as long as the process: the semaphores of its locks (the
+// unwinder's table of frames, the exception pool) and the thread-local slot
+// it takes when the first exception is thrown. Its calls of CreateSemaphoreW
+// and TlsAlloc reach these two, which note what they made; the entry point
+// releases it once the runtime's own unload has run. The library itself
+// calls neither.
+constexpr int MaxRuntimeSemaphores = 16;
+HANDLE RuntimeSemaphores[MaxRuntimeSemaphores];
+int RuntimeSemaphoreCount = 0;
+constexpr int MaxRuntimeSlots = 4;
+DWORD RuntimeSlots[MaxRuntimeSlots];
+int RuntimeSlotCount = 0;
+
+HANDLE WINAPI RuntimeCreateSemaphore(LPSECURITY_ATTRIBUTES security, LONG initial, LONG maximum,
+                                     LPCWSTR name) {
+    HANDLE semaphore =
+        CreateSemaphoreExW(security, initial, maximum, name, 0, SEMAPHORE_ALL_ACCESS);
+    if (semaphore && RuntimeSemaphoreCount < MaxRuntimeSemaphores)
+        RuntimeSemaphores[RuntimeSemaphoreCount++] = semaphore;
+    return semaphore;
+}
+
+DWORD WINAPI RuntimeTlsAlloc() {
+    // The import slot is this function: the system's is found by name.
+    const auto allocate = reinterpret_cast<DWORD(WINAPI*)()>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "TlsAlloc")));
+    const DWORD slot = allocate ? allocate() : TLS_OUT_OF_INDEXES;
+    if (slot != TLS_OUT_OF_INDEXES && RuntimeSlotCount < MaxRuntimeSlots)
+        RuntimeSlots[RuntimeSlotCount++] = slot;
+    return slot;
+}
+
+void ReleaseRuntimeLeftovers() {
+    __gnu_cxx::__freeres();  // the exception pool's memory
+    while (RuntimeSemaphoreCount > 0)
+        CloseHandle(RuntimeSemaphores[--RuntimeSemaphoreCount]);
+    while (RuntimeSlotCount > 0)
+        TlsFree(RuntimeSlots[--RuntimeSlotCount]);
+}
+
 }  // namespace
+
+#ifdef _WIN64
+#define QUENZEL_IMPORT_SLOT(name, bytes) "__imp_" #name
+#else
+#define QUENZEL_IMPORT_SLOT(name, bytes) "__imp__" #name "@" #bytes
+#endif
+extern "C" HANDLE(WINAPI* const RuntimeCreateSemaphoreImport)(
+    LPSECURITY_ATTRIBUTES, LONG, LONG, LPCWSTR) __asm__(QUENZEL_IMPORT_SLOT(CreateSemaphoreW, 16));
+extern "C" HANDLE(WINAPI* const RuntimeCreateSemaphoreImport)(LPSECURITY_ATTRIBUTES, LONG, LONG,
+                                                              LPCWSTR) = RuntimeCreateSemaphore;
+extern "C" DWORD(WINAPI* const RuntimeTlsAllocImport)() __asm__(QUENZEL_IMPORT_SLOT(TlsAlloc, 0));
+extern "C" DWORD(WINAPI* const RuntimeTlsAllocImport)() = RuntimeTlsAlloc;
 
 #ifndef _WIN64  // x64 unwinds through the system's tables: no such question
 extern "C" HMODULE(WINAPI* const StartupModuleHandleImport)(LPCSTR) __asm__(
@@ -55,4 +113,19 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     default:
         return TRUE;
     }
+}
+
+// The runtime's entry point, which runs the static initialisation and the
+// exit list around DllMain.
+extern "C" BOOL WINAPI DllMainCRTStartup(HANDLE instance, DWORD reason, LPVOID reserved);
+
+// The image's entry point. At process exit (reserved not null) nothing is
+// given back: the process ends anyway.
+extern "C" BOOL WINAPI QuenzelEntryPoint(HANDLE instance, DWORD reason, LPVOID reserved) {
+    const BOOL result = DllMainCRTStartup(instance, reason, reserved);
+    const bool unloaded = reason == DLL_PROCESS_DETACH && !reserved;
+    const bool refused = reason == DLL_PROCESS_ATTACH && !result;
+    if (unloaded || refused)
+        ReleaseRuntimeLeftovers();
+    return result;
 }

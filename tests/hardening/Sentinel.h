@@ -42,6 +42,8 @@ struct ResourceCounts {
 // All four counts; the handle, memory and bitmap counts take a scan each.
 ResourceCounts CountResources();
 int CountModules();
+// The process's kernel handles, found by their values.
+int CountHandles();
 // The live bitmaps of the process, found by their handles (the GDI counters
 // of the system answer 0 under Wine).
 int CountBitmaps();
