@@ -148,8 +148,9 @@ FoundImage FindImage(HMODULE module, const char* styled, const char* plain, DWOR
 
 // What one pass over the loaded server module found.
 struct ServerReading {
-    bool complete = false;  // loaded, and everything read
-    HRESULT result = S_OK;  // the load's error, or E_UNEXPECTED: the server's code failed
+    bool complete = false;    // loaded, and everything read
+    bool recordRead = false;  // the record and texts were read, whatever came after
+    HRESULT result = S_OK;    // the load's error, or E_UNEXPECTED: the server's code failed
 
     // The record, or string 1 as the resource-file name (found > 0).
     int found = 0;
@@ -226,8 +227,10 @@ ServerReading ReadServer(const char* serverFile, const char* progId, bool record
                 reading.result = error ? FromWin32Error(static_cast<LONG>(error)) : S_OK;
                 return;
             }
-            if (records)
+            if (records) {
                 ReadRecord(server.get(), progId, attached, reading);
+                reading.recordRead = true;
+            }
             if (wantImage && !reading.resourceMode) {
                 reading.image = FindImage(server.get(), styled, plain, source);
                 reading.imageLooked = true;
@@ -362,8 +365,15 @@ HRESULT FromResourceFile(Outputs& out, const Command& command, const ServerReadi
         !ReadDocumentation(command, nullptr, out.helpContext, out.helpFile, result))
         return result;
     if (out.imageWanted) {
-        const FoundImage image = FindImage(resource.get(), command.styled, command.plain,
-                                           QUENZEL_SOURCE_IMAGE_FROM_RESOURCE);
+        // A bitmap cut short in the resource file faults in the image
+        // function as one of the server's own does.
+        FoundImage image;
+        auto find = [&] {
+            image = FindImage(resource.get(), command.styled, command.plain,
+                              QUENZEL_SOURCE_IMAGE_FROM_RESOURCE);
+        };
+        if (!RunGuarded(find))
+            return E_UNEXPECTED;
         if (resource)
             out.PutImage(image.handle, image.source);
         if (out.imageWanted)
@@ -443,7 +453,8 @@ HRESULT ReadMacroInformation(const char* reference, const CLSID* clsid, Outputs 
     const ServerReading reading =
         ReadServer(command.serverFile, command.plain, true, out.imageWanted, command.styled,
                    command.plain, QUENZEL_SOURCE_IMAGE_FROM_SERVER);
-    if (reading.complete)
+    // A failure after the record was read keeps what the record gave.
+    if (reading.complete || reading.recordRead)
         TakeServerReading(out, reading);
     if (!reading.complete || reading.result != S_OK)
         return reading.result;

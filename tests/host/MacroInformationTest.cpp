@@ -66,6 +66,11 @@ const Command BlockCommand{"Present.Block", "{5E7A0C00-3000-4B7E-9C31-0000000000
 const Command BlockOther{"Present.Block.Other", "{5E7A0C00-3000-4B7E-9C31-000000000011}", &Block};
 const Command BareCommand{"Present.Bare", "{5E7A0C00-3000-4B7E-9C31-000000000012}", &Bare};
 const Command Quoted{"Present.Quoted", "{5E7A0C00-3000-4B7E-9C31-000000000013}", nullptr};
+const std::string Damaged = FixturePath("present-damaged.dll");
+const Command DamagedServer{"Present.DamagedServer", "{5E7A0C00-3000-4B7E-9C31-000000000014}",
+                            &Damaged};
+const Command DamagedResource{"Present.DamagedResource", "{5E7A0C00-3000-4B7E-9C31-000000000015}",
+                              &Damaged};
 const char* const UnregisteredClsid = "{5E7A0C00-3000-4B7E-9C31-0000000000FF}";
 
 const Command* const Registered[] = {
@@ -86,6 +91,8 @@ const Command* const Registered[] = {
     &BlockCommand,
     &BlockOther,
     &BareCommand,
+    &DamagedServer,
+    &DamagedResource,
 };
 
 std::string ClassKey(const char* clsid) { return std::string("CLSID\\") + clsid; }
@@ -225,7 +232,7 @@ protected:
             noWindows.Finish();
             EXPECT_EQ(noWindows.Failures(), std::vector<std::string>{});
         }
-        for (const std::string& server : {Records, Block, Bare})
+        for (const std::string& server : {Records, Block, Bare, Damaged})
             EXPECT_EQ(GetModuleHandleA(server.c_str()), nullptr) << server << " is still loaded";
         EXPECT_EQ(GetModuleHandleA("control.dll"), nullptr);
         if (request.help)
@@ -689,6 +696,46 @@ TEST_F(MacroInformation, ExceptionsWhileTheServerIsLoaded) {
         // The host goes on.
         EXPECT_EQ(More(Inline).status, "Inline status") << c.label;
     }
+}
+
+// A button bitmap cut short faults in the engine's image function, in the
+// server's own images and in the resource file's alike: the call ends with
+// E_UNEXPECTED, keeps what the steps before it filled, and the host goes on.
+TEST_F(MacroInformation, BitmapCutShortEndsTheCallWithWhatWasFilled) {
+    struct Case {
+        const Command* command;
+        const char* status;
+        const char* tip;
+        DWORD flags;
+        LONG colour;
+        const char* resourceName;
+        const char* styledImage;  // the one name the image function was asked for
+    } cases[] = {
+        {&DamagedServer, "Damaged status", "Damaged tip", 0x014, 0x0000FF, "",
+         "Present.DamagedServerSM"},
+        {&DamagedResource, "Damaged resource status", "Damaged resource tooltip", 0x00B, 0xFF0000,
+         "present-damaged.drx", "Present.DamagedResourceSM"},
+    };
+    for (const Case& c : cases) {
+        for (bool more : {true, false}) {
+            const std::string label = std::string(c.command->progId) + (more ? " (more)" : "");
+            Request request;
+            request.clsid = c.command->clsid;
+            request.help = false;
+            const Answer answer = Call(request, more);
+            EXPECT_EQ(answer.hr, E_UNEXPECTED) << label;
+            EXPECT_EQ(answer.status, c.status) << label;
+            EXPECT_EQ(answer.tip, c.tip) << label;
+            EXPECT_EQ(answer.colour, c.colour) << label;
+            EXPECT_EQ(answer.image, nullptr) << label;
+            EXPECT_EQ(answer.imageNames, Names({c.styledImage})) << label;
+            if (more) {
+                EXPECT_EQ(answer.flags, c.flags) << label;
+                EXPECT_EQ(answer.resourceName, c.resourceName) << label;
+            }
+        }
+    }
+    EXPECT_EQ(More(Inline).status, "Inline status");
 }
 
 // No C++ exception may cross into a host built by another compiler.
