@@ -6,17 +6,31 @@
 #include "Balance.h"
 #include "Faults.h"
 #include "HostLibrary.h"
+#include "ImportPatch.h"
 #include "QuenzelWindows.h"
 #include "SelectionFixtures.h"
 #include "TestApplication.h"
 
 #include <cstring>
+#include <vector>
 
 using namespace selection;
 
 namespace {
 
 const std::string NullClsid = "{00000000-0000-0000-0000-000000000000}";
+
+// The files the library asks LoadLibraryA for by path while armed, none of
+// them loaded; a bare name (the engine, the control library) is loaded.
+decltype(&LoadLibraryA) g_loadLibrary = nullptr;
+std::vector<std::string> g_asked;
+HMODULE WINAPI RecordingLoadLibraryA(LPCSTR name) {
+    if (name && !strchr(name, '\\'))
+        return g_loadLibrary(name);
+    g_asked.push_back(name ? name : "(null)");
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+}
 
 class FileIdentity : public testing::Test {
 protected:
@@ -110,6 +124,52 @@ TEST_F(FileIdentity, ServerFileOfTheApplicationBranchFirst) {
         test_application::Branch() + "\\CLSID\\" + CommandB.clsid + "\\LocalServer32", "",
         "C:\\macros\\b.exe");
     EXPECT_EQ(ServerOf(CommandB.progId), std::make_pair(S_OK, std::string("C:\\macros\\b.exe")));
+}
+
+// A managed class's server is the runtime, its assembly the code base: the
+// server search answers the value as stored, and the information exports
+// load that file. Only GetRunMacro's class resolution follows the code base.
+TEST_F(FileIdentity, ServerFileOfAManagedClassIsTheRuntime) {
+    const std::string runtime = "C:\\windows\\system32\\mscoree.dll";
+    const std::string server = std::string("CLSID\\") + CommandB.clsid + "\\InprocServer32";
+    Register(m_registry, CommandB, runtime);
+    m_registry.SetString(HKEY_CLASSES_ROOT, server, "CodeBase", "file:///C:/macros/m.dll");
+    EXPECT_EQ(ServerOf(CommandB.progId), std::make_pair(S_OK, runtime));
+    EXPECT_EQ(ServerOf(CommandB.clsid), std::make_pair(S_OK, runtime));
+
+    ImportPatch recording(m_library.module, nullptr, "LoadLibraryA",
+                          reinterpret_cast<const void*>(&RecordingLoadLibraryA));
+    ASSERT_TRUE(recording.Installed());
+    g_loadLibrary = recording.Original<decltype(&LoadLibraryA)>();
+    const CLSID clsid = GuidFromText(CommandB.clsid);
+    for (bool more : {false, true}) {
+        g_asked.clear();
+        char status[256];
+        HANDLE image = nullptr;
+        if (more)
+            m_library.GetMoreMacroInformation(nullptr, &clsid, nullptr, nullptr, sizeof status,
+                                              status, 0, nullptr, 0, nullptr, nullptr, &image,
+                                              nullptr);
+        else
+            m_library.GetRunMacroInformation(nullptr, &clsid, nullptr, nullptr, sizeof status,
+                                             status, 0, nullptr, &image, nullptr);
+        EXPECT_EQ(g_asked, std::vector<std::string>{runtime}) << (more ? "more" : "run");
+    }
+}
+
+// Only commands make a file's class: a file whose one class is an add-in or
+// a start-up DLL, registered, is looked up as a ProgID, as one with no class.
+TEST_F(FileIdentity, ClsidOfAFileWithoutACommand) {
+    const Command addIn{"QuenzelTest.AddInOnly", "{5A17C0DE-3000-4000-8000-0000000000E1}", 0};
+    const Command startUp{"QuenzelTest.StartUpOnly", "{5A17C0DE-3000-4000-8000-0000000000E2}", 0};
+    const struct {
+        Command command;
+        const char* file;
+    } rows[] = {{addIn, "add-in-only.dll"}, {startUp, "startup-only.dll"}};
+    for (const auto& row : rows) {
+        Register(m_registry, row.command, Fixture(row.file));
+        EXPECT_EQ(ClsidOf(Fixture(row.file)).first, CO_E_CLASSSTRING) << row.file;
+    }
 }
 
 TEST_F(FileIdentity, ServerFileOfNothing) {
