@@ -276,6 +276,23 @@ TEST_F(RunMacro, FileReferences) {
     }
 }
 
+// A target of 40 characters is a file path even when a command class is
+// registered under it; one of 39 resolves as that class.
+TEST_F(RunMacro, FortyCharactersAreAPathEvenWhenRegistered) {
+    for (size_t length : {39u, 40u}) {
+        const std::string progId = "QuenzelTest." + std::string(length - 12, 'L');
+        TestRegistry registry;
+        Register(registry, {progId.c_str(), DialogRibbon.clsid, 0}, OneCommand());
+        const Outcome run = Call(progId.c_str(), {});
+        const bool isClass = length < 40;
+        EXPECT_EQ(run.hr, S_OK) << length;
+        EXPECT_EQ(run.cancelled, 0) << length;
+        EXPECT_EQ(run.command, progId) << length;
+        EXPECT_EQ(run.clsid, isClass ? DialogRibbon.clsid : NullClsid) << length;
+        EXPECT_EQ(run.flags, isClass ? DialogRibbon.flags : Untouched) << length;
+    }
+}
+
 TEST_F(RunMacro, FileWhoseInspectionFailsWarns) {
     const Outcome run = Call(Three().c_str(), {{MessageBoxWindow, PressOk()}});
     EXPECT_EQ(run.hr, REGDB_E_CLASSNOTREG);
