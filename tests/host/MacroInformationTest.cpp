@@ -67,10 +67,13 @@ const Command BlockOther{"Present.Block.Other", "{5E7A0C00-3000-4B7E-9C31-000000
 const Command BareCommand{"Present.Bare", "{5E7A0C00-3000-4B7E-9C31-000000000012}", &Bare};
 const Command Quoted{"Present.Quoted", "{5E7A0C00-3000-4B7E-9C31-000000000013}", nullptr};
 const std::string Damaged = FixturePath("present-damaged.dll");
+const std::string Long = FixturePath("present-long.dll");
 const Command DamagedServer{"Present.DamagedServer", "{5E7A0C00-3000-4B7E-9C31-000000000014}",
                             &Damaged};
 const Command DamagedResource{"Present.DamagedResource", "{5E7A0C00-3000-4B7E-9C31-000000000015}",
                               &Damaged};
+const Command LongServer{"Present.LongServer", "{5E7A0C00-3000-4B7E-9C31-000000000016}", &Long};
+const Command LongResource{"Present.LongResource", "{5E7A0C00-3000-4B7E-9C31-000000000017}", &Long};
 const char* const UnregisteredClsid = "{5E7A0C00-3000-4B7E-9C31-0000000000FF}";
 
 const Command* const Registered[] = {
@@ -93,6 +96,8 @@ const Command* const Registered[] = {
     &BareCommand,
     &DamagedServer,
     &DamagedResource,
+    &LongServer,
+    &LongResource,
 };
 
 std::string ClassKey(const char* clsid) { return std::string("CLSID\\") + clsid; }
@@ -188,14 +193,14 @@ protected:
     Answer Call(const Request& request, bool more) {
         Answer answer;
         char helpFile[260];
-        char status[1024];
-        char tip[1024];
+        char status[2048];
+        char tip[2048];
         char resourceName[1024];
         memset(helpFile, 'h', sizeof helpFile);
         memset(status, 's', sizeof status);
         memset(tip, 't', sizeof tip);
         memset(resourceName, 'r', sizeof resourceName);
-        helpFile[259] = status[1023] = tip[1023] = resourceName[1023] = '\0';
+        helpFile[259] = status[2047] = tip[2047] = resourceName[1023] = '\0';
         answer.helpContext = 0xDEAD;
         answer.flags = 0xDEAD;
         answer.image = reinterpret_cast<HANDLE>(0xDEAD);
@@ -232,7 +237,7 @@ protected:
             noWindows.Finish();
             EXPECT_EQ(noWindows.Failures(), std::vector<std::string>{});
         }
-        for (const std::string& server : {Records, Block, Bare, Damaged})
+        for (const std::string& server : {Records, Block, Bare, Damaged, Long})
             EXPECT_EQ(GetModuleHandleA(server.c_str()), nullptr) << server << " is still loaded";
         EXPECT_EQ(GetModuleHandleA("control.dll"), nullptr);
         if (request.help)
@@ -695,6 +700,23 @@ TEST_F(MacroInformation, ExceptionsWhileTheServerIsLoaded) {
         }
         // The host goes on.
         EXPECT_EQ(More(Inline).status, "Inline status") << c.label;
+    }
+}
+
+// A text of the server or of its resource file is read into a work buffer
+// of 1,024 bytes with one to spare: one of 1,023 characters comes back as its
+// first 1,022, whatever room the caller gives.
+TEST_F(MacroInformation, TextsOf1023CharactersLoseTheirLast) {
+    for (const Command* command : {&LongServer, &LongResource}) {
+        for (bool more : {true, false}) {
+            const std::string label = std::string(command->progId) + (more ? " (more)" : "");
+            Request request;
+            request.clsid = command->clsid;
+            request.statusSize = request.tipSize = 2048;
+            const Answer answer = Call(request, more);
+            EXPECT_EQ(answer.status, std::string(1022, 's')) << label;
+            EXPECT_EQ(answer.tip, std::string(1022, 't')) << label;
+        }
     }
 }
 
