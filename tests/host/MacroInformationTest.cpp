@@ -557,6 +557,7 @@ TEST_F(MacroInformation, ApplicationBranch) {
         {"branch ProgID read as well", REG_SZ, "Present.Inline", REG_SZ, true},
         {"branch server not REG_SZ", REG_EXPAND_SZ, nullptr, REG_SZ, false},
         {"branch ProgID not REG_SZ", REG_SZ, "Present.Inline", REG_EXPAND_SZ, false},
+        {"branch ProgID REG_BINARY", REG_SZ, "Present.Inline", REG_BINARY, false},
     };
     for (const Case& c : cases) {
         TestRegistry registry;

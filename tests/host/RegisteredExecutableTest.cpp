@@ -256,6 +256,28 @@ TEST_F(RegisteredExecutableExport, LibraryServers) {
     }
 }
 
+// The library lets go of its own load of a server without a registration
+// entry, and of nothing more: a load the host holds stays as it was.
+TEST_F(RegisteredExecutableExport, LibraryWithoutEntryTheHostHoldsStaysLoaded) {
+    const std::string path = FixturePath("selfreg-no-entry.dll");
+    ModuleHandle held(LoadLibraryA(path.c_str()));
+    ASSERT_TRUE(held);
+    Outcome outcome;
+    {
+        Balance balance(m_library.module);
+        outcome.hr = m_library.RegisteredExecutable(Wide(path).c_str(), &outcome.registered,
+                                                    &outcome.pending);
+        EXPECT_TRUE(balance.Balanced(true)) << balance.Report();
+    }
+    EXPECT_EQ(outcome.hr, S_OK);
+    EXPECT_EQ(outcome.registered, 0);
+    EXPECT_EQ(outcome.pending, 0);
+    EXPECT_EQ(GetModuleHandleA(path.c_str()), held.get()) << "the host's load was let go";
+    // One FreeLibrary of the host's now ends the module: the library kept no load.
+    EXPECT_TRUE(FreeLibrary(held.release()));
+    EXPECT_EQ(GetModuleHandleA(path.c_str()), nullptr) << "the library still holds it";
+}
+
 TEST_F(RegisteredExecutableExport, ServerExceptionsGiveUnexpected) {
     struct Case {
         const char* label;

@@ -106,6 +106,11 @@ TEST_F(Identity, ProgIdBranchValues) {
          REG_EXPAND_SZ,
          "QuenzelTest.Branch",
          {S_OK, StandardProgId}},
+        {"REG_MULTI_SZ is not a ProgID either",
+         true,
+         REG_MULTI_SZ,
+         std::string("QuenzelTest.Branch") + '\0',
+         {S_OK, StandardProgId}},
         {"no branch key", false, REG_SZ, "", {S_OK, StandardProgId}},
     };
     for (const Case& c : cases) {

@@ -79,6 +79,8 @@ TEST_F(Resolution, StandardRegistrations) {
         // Capitals do not name the runtime loader: the file is inspected as it stands.
         {"loader name in capitals", "InprocServer32", "C:\\nowhere\\MSCOREE.DLL", REG_SZ, Three(),
          REG_SZ, S_OK, Untouched},
+        {"loader's extension in capitals", "InprocServer32", "C:\\nowhere\\mscoree.DLL", REG_SZ,
+         Three(), REG_SZ, S_OK, Untouched},
         {"file:// with two slashes is kept", "InprocServer32", "mscoree.dll", REG_SZ,
          "file://" + Three(), REG_SZ, S_OK, Untouched},
     };

@@ -682,6 +682,23 @@ TEST_F(ProbeInspection, ExecutablesNeverGetTheProbe) {
     EXPECT_TRUE(ReadProbeLog(program).empty());
 }
 
+// ".EXE" anywhere in the upper-cased name keeps the probe away, not only as
+// the extension: a DLL in a folder whose name holds it is walked as well.
+TEST_F(ProbeInspection, ExeInAnyCaseAnywhereInTheNameKeepsTheProbeAway) {
+    ASSERT_TRUE(CreateDirectoryA((m_folder / "tools.exe").c_str(), nullptr));
+    for (const std::string name : {"tool.Exe", "tools.exe\\macro.dll"}) {
+        SCOPED_TRACE(name);
+        const std::string server = m_folder / name;
+        std::ofstream(server, std::ios::binary) << "MZ";
+        const std::string companion = server.substr(0, server.rfind('.')) + ".tlb";
+        ASSERT_TRUE(CopyInto(Fixture("my.tools\\macro.tlb"), companion));
+        ProbeAnswers().Answers("HasMacroProperties", Macro({1})).WriteFor(server);
+        const Outcome outcome = Inspect(server, 4);
+        EXPECT_EQ(outcome.entries, (std::vector<Entry>{E("QuenzelTest.Beside", 0x080, 0x40)}));
+        EXPECT_TRUE(ReadProbeLog(server).empty());
+    }
+}
+
 TEST_F(ProbeInspection, WithoutProbeObjectTheLibraryBesideIsWalked) {
     m_registry.~TestRegistry();
     new (&m_registry) TestRegistry();

@@ -52,6 +52,26 @@ TEST(AttachLocaleResDLL, LanguageFolderComesFirst) {
     EXPECT_TRUE(HasCaption(localised.module));
 }
 
+TEST(AttachLocaleResDLL, LanguageFolderBesideTheModuleComesFirst) {
+    TempFolder folder;
+    // A bare name is looked for beside the module it belongs to, in the
+    // language folder first. The module is a resource-only copy: its load
+    // runs no code.
+    ASSERT_TRUE(CopyInto(ProgramFolder() + "quenzel.drx", folder / "owner.dll"));
+    ASSERT_TRUE(CopyInto(ProgramFolder() + "tarnhold.dll", folder / "texts.drx"));
+    ASSERT_TRUE(CreateDirectoryA((folder / LanguageFolder()).c_str(), nullptr));
+    ASSERT_TRUE(
+        CopyInto(ProgramFolder() + "quenzel.drx", folder / (LanguageFolder() + "\\texts.drx")));
+    const ModuleHandle owner(LoadLibraryA((folder / "owner.dll").c_str()));
+    ASSERT_TRUE(owner);
+
+    for (int own : {1, 0}) {
+        Attached localised(AttachLocaleResDLL(owner.get(), "texts.drx", 3, 0, own));
+        ASSERT_NE(localised.module, nullptr) << "own " << own;
+        EXPECT_TRUE(HasCaption(localised.module)) << "own " << own;
+    }
+}
+
 TEST(AttachLocaleResDLL, PlainFileWhenNoLanguageFolder) {
     TempFolder folder;
     ASSERT_TRUE(CopyInto(ProgramFolder() + "quenzel.drx", folder / "texts.drx"));
