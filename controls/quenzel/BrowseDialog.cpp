@@ -53,12 +53,15 @@ bool IsHelpRequest(UINT message, WPARAM wParam, LPARAM lParam) {
 // 0 lets the dialog close with the file; 1 refuses it.
 UINT_PTR ConfirmFile(HWND hook, const OPENFILENAMEA* dialog) {
     auto* context = reinterpret_cast<BrowseContext*>(SavedBrowse.lCustData);
-    int cancelled = 0;
-    int pending = 0;
-    const HRESULT result = ChooseMacroCommand(dialog->lpstrFile, hook, &cancelled, &pending,
-                                              &context->chosen, context->progId, &context->flags,
-                                              Registration::Allowed, context->kindMask);
-    const LONG verdict = FAILED(result) || pending || cancelled ? 1 : 0;
+    CommandChoiceAnswer choice;
+    const HRESULT result = ChooseMacroCommand(
+        {dialog->lpstrFile, hook, true, Registration::Allowed, context->kindMask}, choice);
+    context->chosen = choice.chosen;
+    if (choice.chosen)
+        memcpy(context->progId, choice.progId, sizeof context->progId);
+    if (choice.flags)
+        context->flags = *choice.flags;
+    const LONG verdict = FAILED(result) || choice.pending || choice.cancelled ? 1 : 0;
     // The explorer-style dialog only honours a refusal stored as the message result.
     SetWindowLongPtrA(hook, DWLP_MSGRESULT, verdict);
     return static_cast<UINT_PTR>(verdict);

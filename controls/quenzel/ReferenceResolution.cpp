@@ -32,17 +32,18 @@ bool ResolveAsClass(const MacroReference& pieces, GUID* clsid, DWORD* flags, DWO
 
 HRESULT RunFile(HWND owner, const char* reference, const MacroReference& pieces, int* cancelled,
                 char* command, GUID* clsid, DWORD* flags, DWORD kindMask) {
-    int pending = 0;
-    int chosen = 0;
-    char progId[CatalogProgIdSize];
-    HRESULT result = ChooseMacroCommand(pieces.target, owner, cancelled, &pending, &chosen, progId,
-                                        flags, Registration::Allowed, kindMask);
-    if (pending)
+    CommandChoiceAnswer choice;
+    HRESULT result = ChooseMacroCommand(
+        {pieces.target, owner, flags != nullptr, Registration::Allowed, kindMask}, choice);
+    *cancelled = choice.cancelled;
+    if (flags && choice.flags)
+        *flags = *choice.flags;
+    if (choice.pending)
         return E_ABORT;
     if (FAILED(result))
         return result;
-    if (chosen) {
-        const GUserText name(progId, 0, 0);
+    if (choice.chosen) {
+        const GUserText name(choice.progId, 0, 0);
         result = ClassIdFromProgId(name.Text(), clsid);
         if (result == CO_E_CLASSSTRING) {
             ShowWarning(owner, IDS_BAD_CLASS_STRING, name.Text());
