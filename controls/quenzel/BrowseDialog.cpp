@@ -99,8 +99,7 @@ UINT_PTR CALLBACK BrowseHook(HWND hook, UINT message, WPARAM wParam, LPARAM lPar
     return 0;
 }
 
-HRESULT Browse(HWND owner, const GUID* appClsid, int* cancelled, char* command, GUID* clsid,
-               DWORD* flags, DWORD kindMask) {
+HRESULT Browse(const RunMacroRequest& request, RunMacroAnswer& answer) {
     GUserText title, allLabel, macroLabel;
     if (!title.LoadStringResource(ResourceModule, IDS_CAPTION) ||
         !allLabel.LoadStringResource(ResourceModule, IDS_FILTER_ALL) ||
@@ -118,15 +117,15 @@ HRESULT Browse(HWND owner, const GUID* appClsid, int* cancelled, char* command, 
     CutAtCommas(filter);
 
     char directory[BrowseBufferSize];
-    FindStartingFolder(appClsid, directory);
+    FindStartingFolder(request.appClsid, directory);
 
     BrowseContext context = {};
-    context.kindMask = kindMask;
+    context.kindMask = request.kindMask;
     char file[BrowseBufferSize] = {};
 
     OPENFILENAMEA dialog = {};
     dialog.lStructSize = BrowseStructSize;
-    dialog.hwndOwner = owner;
+    dialog.hwndOwner = request.owner;
     dialog.lpstrFilter = filter;
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = file;
@@ -141,31 +140,29 @@ HRESULT Browse(HWND owner, const GUID* appClsid, int* cancelled, char* command, 
     dialog.lpfnHook = BrowseHook;
 
     if (!GetOpenFileNameA(&dialog)) {
-        *cancelled = 1;
+        answer.cancelled = 1;
         return CommDlgExtendedError() ? E_FAIL : S_OK;
     }
 
     if (context.chosen) {
-        lstrcpynA(command, context.progId, CatalogProgIdSize);
+        lstrcpynA(answer.command, context.progId, CatalogProgIdSize);
         const GUserText progId(context.progId, 0, 0);
-        const HRESULT result = ClassIdFromProgId(progId.Text(), clsid);
+        const HRESULT result = ClassIdFromProgId(progId.Text(), &answer.clsid);
         if (result == CO_E_CLASSSTRING)
-            ShowWarning(owner, IDS_BAD_CLASS_STRING, progId.Text());
-        if (flags)
-            *flags = context.flags;
+            ShowWarning(request.owner, IDS_BAD_CLASS_STRING, progId.Text());
+        answer.flags = context.flags;
         return result;
     }
 
     // The file holds no command: the host runs it as a program.
-    *clsid = GUID_NULL;
+    answer.clsid = GUID_NULL;
     GUserText quoted = WideText(QuoteText);
     quoted += file;
     quoted += QuoteText;
     HRESULT result = S_OK;
-    if (FAILED(PutCommandText(quoted, command)))
+    if (FAILED(PutCommandText(quoted, answer.command)))
         result = E_UNEXPECTED;
-    if (flags)
-        *flags = context.flags;
+    answer.flags = context.flags;
     return result;
 }
 

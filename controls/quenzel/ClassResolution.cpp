@@ -16,9 +16,10 @@ namespace {
 
 // With several classes only the requested one gives flags; a single class
 // gives its flags whatever its CLSID.
-void StoreFlagsOfClass(const CommandCatalog& catalog, const CLSID& clsid, DWORD* flags) {
+void StoreFlagsOfClass(const CommandCatalog& catalog, const CLSID& clsid,
+                       std::optional<DWORD>& flags) {
     if (catalog.progIds.Count() == 1) {
-        *flags = catalog.flags.Head()->value;
+        flags = catalog.flags.Head()->value;
         return;
     }
     if (catalog.progIds.Count() < 1)
@@ -26,7 +27,7 @@ void StoreFlagsOfClass(const CommandCatalog& catalog, const CLSID& clsid, DWORD*
     ForEachCatalogEntry(catalog, [&](const CatalogProgId&, DWORD entryFlags, const GUID& classId) {
         if (memcmp(&classId, &clsid, sizeof clsid) != 0)
             return true;
-        *flags = entryFlags;
+        flags = entryFlags;
         return false;
     });
 }
@@ -44,8 +45,8 @@ bool ClassOfProgIdOrClsidText(const GUserText& name, CLSID& clsid, bool* byProgI
     return found || SUCCEEDED(CLSIDFromString(name.Text(), &clsid));
 }
 
-HRESULT ResolveMacroByClass(const char* reference, const CLSID* clsid, DWORD* flags,
-                            Registration registration, DWORD kindMask) {
+HRESULT ResolveMacroByClass(const char* reference, const CLSID* clsid, Registration registration,
+                            DWORD kindMask, std::optional<DWORD>& flags) {
     CLSID target = GUID_NULL;
     if (clsid && !IsEqualGUID(*clsid, GUID_NULL))
         target = *clsid;
@@ -67,8 +68,7 @@ HRESULT ResolveMacroByClass(const char* reference, const CLSID* clsid, DWORD* fl
     const GUserText path(file, 0, 0);
     const HRESULT result = InspectMacroServer(path.Text(), catalog.progIds, &pending, catalog.flags,
                                               catalog.classIds, registration, kindMask);
-    if (flags)
-        StoreFlagsOfClass(catalog, target, flags);
+    StoreFlagsOfClass(catalog, target, flags);
     return result;
 }
 
