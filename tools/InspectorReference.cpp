@@ -21,16 +21,18 @@ namespace inspector {
 
 HRESULT Inspect(const std::wstring& file, DWORD kinds, bool allowRegister, int& pending,
                 std::vector<CatalogEntry>& entries, SourceReport* source) {
-    CommandCatalog catalog;
-    pending = 0;
+    InspectionAnswer answer;
+    const CommandCatalog& catalog = answer.catalog;
     HRESULT hr;
     try {
         hr = InspectMacroServer(
-            file.c_str(), catalog.progIds, &pending, catalog.flags, catalog.classIds,
-            allowRegister ? Registration::Allowed : Registration::NotAllowed, kinds, source);
+            {file.c_str(), allowRegister ? Registration::Allowed : Registration::NotAllowed, kinds,
+             source},
+            answer);
     } catch (const GMemoryException&) {
         hr = E_OUTOFMEMORY;
     }
+    pending = answer.pending;
     auto progId = catalog.progIds.Head();
     auto flags = catalog.flags.Head();
     auto clsid = catalog.classIds.Head();

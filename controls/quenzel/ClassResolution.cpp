@@ -63,12 +63,12 @@ HRESULT ResolveMacroByClass(const char* reference, const CLSID* clsid, Registrat
             return found;
     }
 
-    CommandCatalog catalog;
-    int pending = 0;
+    // A registration still running is no failure here: the flags come from
+    // whatever was catalogued.
+    InspectionAnswer inspection;
     const GUserText path(file, 0, 0);
-    const HRESULT result = InspectMacroServer(path.Text(), catalog.progIds, &pending, catalog.flags,
-                                              catalog.classIds, registration, kindMask);
-    StoreFlagsOfClass(catalog, target, flags);
+    const HRESULT result = InspectMacroServer({path.Text(), registration, kindMask}, inspection);
+    StoreFlagsOfClass(inspection.catalog, target, flags);
     return result;
 }
 

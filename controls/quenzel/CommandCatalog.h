@@ -109,8 +109,8 @@ struct CommandCatalog {
 // Adds one class at the head of the three lists; a ProgID of 40 or more ANSI
 // characters adds nothing. progId null is an empty ProgID. Throws
 // GMemoryException, with the three lists as they were.
-void AddCatalogEntry(const OLECHAR* progId, DWORD flags, const GUID& classId, ProgIdList& progIds,
-                     FlagList& flagList, ClassList& classIds);
+void AddCatalogEntry(CommandCatalog& catalog, const OLECHAR* progId, DWORD flags,
+                     const GUID& classId);
 
 // Calls visit(progId, flags, classId) for each class, from the head, until it
 // returns false; the three lists are walked in step.

@@ -40,11 +40,12 @@ HRESULT ChooseMacroCommand(const CommandChoiceRequest& request, CommandChoiceAns
     answer.pending = 0;
     answer.chosen = 0;
     try {
-        CommandCatalog catalog;
+        InspectionAnswer inspection;
         const GUserText path(request.file, 0, 0);
         const HRESULT result =
-            InspectMacroServer(path.Text(), catalog.progIds, &answer.pending, catalog.flags,
-                               catalog.classIds, request.registration, request.kindMask);
+            InspectMacroServer({path.Text(), request.registration, request.kindMask}, inspection);
+        answer.pending = inspection.pending;
+        CommandCatalog& catalog = inspection.catalog;  // dialog 101 writes its selection
         if (answer.pending || FAILED(result)) {
             ExplainFailure(request.owner, result, answer.pending);
         } else if (catalog.progIds.Count() > 1) {

@@ -73,13 +73,12 @@ std::vector<Entry> ReadCatalog(const CommandCatalog& catalog) {
 Outcome Inspect(const std::string& file, DWORD kindMask, int allowRegister = 0,
                 SourceReport* report = nullptr) {
     Outcome outcome;
-    CommandCatalog catalog;
+    InspectionAnswer answer;
     const Registration registration =
         allowRegister ? Registration::Allowed : Registration::NotAllowed;
-    outcome.hr =
-        InspectMacroServer(Wide(file).c_str(), catalog.progIds, &outcome.pending, catalog.flags,
-                           catalog.classIds, registration, kindMask, report);
-    outcome.entries = ReadCatalog(catalog);
+    outcome.hr = InspectMacroServer({Wide(file).c_str(), registration, kindMask, report}, answer);
+    outcome.pending = answer.pending;
+    outcome.entries = ReadCatalog(answer.catalog);
     return outcome;
 }
 
@@ -412,16 +411,17 @@ TEST_F(Inspection, OutOfMemoryWhileAddingKeepsEarlierEntries) {
         bool escaped = false;
         Balance balance(GetModuleHandleA(nullptr));
         {
-            CommandCatalog catalog;
+            InspectionAnswer answer;
+            const CommandCatalog& catalog = answer.catalog;
             {
                 AllocationFault fault(GetModuleHandleA(nullptr), failFrom);
                 try {
                     outcome.hr = InspectMacroServer(
-                        Wide(Fixture("three.dll")).c_str(), catalog.progIds, &outcome.pending,
-                        catalog.flags, catalog.classIds, Registration::NotAllowed, 4);
+                        {Wide(Fixture("three.dll")).c_str(), Registration::NotAllowed, 4}, answer);
                 } catch (const GMemoryException&) {
                     escaped = true;  // outside the entry step: the caller's to catch
                 }
+                outcome.pending = answer.pending;
                 if (!fault.Refused()) {
                     EXPECT_EQ(outcome.hr, S_OK);
                     break;
@@ -759,16 +759,17 @@ TEST_F(ProbeInspection, OutOfMemoryWhileAddingSkipsUnLoad) {
         bool escaped = false, refused = false;
         Balance balance(GetModuleHandleA(nullptr));
         {
-            CommandCatalog catalog;
+            InspectionAnswer answer;
+            const CommandCatalog& catalog = answer.catalog;
             {
                 AllocationFault fault(GetModuleHandleA(nullptr), failFrom);
                 try {
-                    outcome.hr = InspectMacroServer(Wide(m_server).c_str(), catalog.progIds,
-                                                    &outcome.pending, catalog.flags,
-                                                    catalog.classIds, Registration::NotAllowed, 4);
+                    outcome.hr = InspectMacroServer(
+                        {Wide(m_server).c_str(), Registration::NotAllowed, 4}, answer);
                 } catch (const GMemoryException&) {
                     escaped = true;
                 }
+                outcome.pending = answer.pending;
                 refused = fault.Refused() > 0;
             }
             outcome.entries = ReadCatalog(catalog);
