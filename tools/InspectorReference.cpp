@@ -33,12 +33,10 @@ HRESULT Inspect(const std::wstring& file, DWORD kinds, bool allowRegister, int& 
         hr = E_OUTOFMEMORY;
     }
     pending = answer.pending;
-    auto progId = catalog.progIds.Head();
-    auto flags = catalog.flags.Head();
-    auto clsid = catalog.classIds.Head();
-    for (; progId && flags && clsid;
-         progId = progId->next, flags = flags->next, clsid = clsid->next)
-        entries.push_back({progId->value.text, clsid->value, flags->value, {}});
+    catalog.ForEachEntry([&](const CatalogProgId& progId, DWORD flags, const GUID& clsid) {
+        entries.push_back({progId.text, clsid, flags, {}});
+        return true;
+    });
     return hr;
 }
 

@@ -24,7 +24,7 @@ void StoreFlagsOfClass(const CommandCatalog& catalog, const CLSID& clsid,
     }
     if (catalog.progIds.Count() < 1)
         return;
-    ForEachCatalogEntry(catalog, [&](const CatalogProgId&, DWORD entryFlags, const GUID& classId) {
+    catalog.ForEachEntry([&](const CatalogProgId&, DWORD entryFlags, const GUID& classId) {
         if (memcmp(&classId, &clsid, sizeof clsid) != 0)
             return true;
         flags = entryFlags;

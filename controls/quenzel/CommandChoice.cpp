@@ -25,7 +25,7 @@ void ExplainFailure(HWND owner, HRESULT result, int pending) {
 // The list box may sort its entries, so the flags are found by the selected
 // text, not by its position in the list.
 void StoreFlagsOfSelection(const CommandCatalog& catalog, std::optional<DWORD>& flags) {
-    ForEachCatalogEntry(catalog, [&](const CatalogProgId& progId, DWORD entryFlags, const GUID&) {
+    catalog.ForEachEntry([&](const CatalogProgId& progId, DWORD entryFlags, const GUID&) {
         if (lstrcmpA(progId.text, catalog.selection) != 0)
             return true;
         flags = entryFlags;

@@ -56,15 +56,25 @@ struct Outcome {
     std::vector<Entry> entries;  // from the head
 };
 
+// The nodes of one list, walked on its own.
+template <class List>
+size_t Nodes(const List& list) {
+    size_t count = 0;
+    for (auto* node = list.Head(); node; node = node->next)
+        ++count;
+    return count;
+}
+
 // Reads the three lists from the head; they must stay parallel.
 std::vector<Entry> ReadCatalog(const CommandCatalog& catalog) {
     std::vector<Entry> entries;
-    auto* p = catalog.progIds.Head();
-    auto* f = catalog.flags.Head();
-    auto* c = catalog.classIds.Head();
-    for (; p && f && c; p = p->next, f = f->next, c = c->next)
-        entries.push_back({p->value.text, f->value, BracedGuid(c->value)});
-    EXPECT_TRUE(!p && !f && !c) << "the lists differ in length";
+    catalog.ForEachEntry([&](const CatalogProgId& progId, DWORD flags, const GUID& clsid) {
+        entries.push_back({progId.text, flags, BracedGuid(clsid)});
+        return true;
+    });
+    EXPECT_TRUE(Nodes(catalog.progIds) == entries.size() &&
+                Nodes(catalog.flags) == entries.size() && Nodes(catalog.classIds) == entries.size())
+        << "the lists differ in length";
     EXPECT_EQ(catalog.progIds.Count(), catalog.flags.Count());
     EXPECT_EQ(catalog.progIds.Count(), catalog.classIds.Count());
     return entries;
