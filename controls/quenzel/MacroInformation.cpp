@@ -193,9 +193,11 @@ void ServerText(HMODULE server, bool resourceMode, LONG& id, LONG defaultId, LON
 
 void ReadRecord(HMODULE server, const char* progId, ModuleHandle& attached,
                 ServerReading& reading) {
-    reading.found =
-        FindCommandRecord(server, progId, reading.name, &reading.statusId, &reading.tooltipId,
-                          reading.statusText, reading.tooltipText, &reading.colour);
+    RecordFields fields{reading.name, reading.statusText, reading.tooltipText};
+    reading.found = FindCommandRecord(server, progId, fields);
+    reading.statusId = fields.statusId;
+    reading.tooltipId = fields.tooltipId;
+    reading.colour = fields.colour;
     if (reading.found == 0)
         reading.found = LoadStringA(server, ServerResourceFileString, reading.name, WorkTextLimit);
     if (reading.found > 0) {
