@@ -170,23 +170,34 @@ struct ServerReading {
     FoundImage image;
 };
 
+// One of the two texts a server gives, the status or the tooltip: the ID
+// that stands for the server's own string, that string, and the ID that
+// stands for the record's inline text.
+struct ServerTextKind {
+    LONG defaultId;
+    UINT stringId;
+    LONG inlineId;
+};
+constexpr ServerTextKind StatusKind{DefaultStatusId, ServerStatusString, InlineStatusText};
+constexpr ServerTextKind TooltipKind{DefaultTooltipId, ServerTooltipString, InlineTooltipText};
+
 // The server's own text for the status (or tooltip): string 2 (3) for the
 // default ID, the record's text for the inline ID. In resource mode the
 // server's text is a string ID in the resource file instead.
-void ServerText(HMODULE server, bool resourceMode, LONG& id, LONG defaultId, LONG inlineId,
-                UINT stringId, const char* inlineText, char (&text)[WorkTextSize]) {
+void ServerText(HMODULE server, bool resourceMode, const ServerTextKind& kind, LONG& id,
+                const char* inlineText, char (&text)[WorkTextSize]) {
     text[0] = '\0';
-    if (id == defaultId) {
-        if (LoadStringA(server, stringId, text, WorkTextLimit) <= 0)
+    if (id == kind.defaultId) {
+        if (LoadStringA(server, kind.stringId, text, WorkTextLimit) <= 0)
             text[0] = '\0';
-    } else if (id == inlineId) {
+    } else if (id == kind.inlineId) {
         lstrcpynA(text, inlineText, WorkTextSize);
     }
-    if (resourceMode && text[0] && id != inlineId) {
+    if (resourceMode && text[0] && id != kind.inlineId) {
         int value = 0;
         if (sscanf(text, "%d", &value) != 1)
             value = 0;
-        id = value ? value : defaultId;
+        id = value ? value : kind.defaultId;
         text[0] = '\0';
     }
 }
@@ -205,10 +216,10 @@ void ReadRecord(HMODULE server, const char* progId, ModuleHandle& attached,
         reading.resourceMode = static_cast<bool>(attached);
         attached.reset();
     }
-    ServerText(server, reading.resourceMode, reading.statusId, DefaultStatusId, InlineStatusText,
-               ServerStatusString, reading.statusText, reading.status);
-    ServerText(server, reading.resourceMode, reading.tooltipId, DefaultTooltipId, InlineTooltipText,
-               ServerTooltipString, reading.tooltipText, reading.tooltip);
+    ServerText(server, reading.resourceMode, StatusKind, reading.statusId, reading.statusText,
+               reading.status);
+    ServerText(server, reading.resourceMode, TooltipKind, reading.tooltipId, reading.tooltipText,
+               reading.tooltip);
 }
 
 // Loads the server file, reads what the call needs from its resources - the
