@@ -222,30 +222,42 @@ void ReadRecord(HMODULE server, const char* progId, ModuleHandle& attached,
                reading.tooltip);
 }
 
-// Loads the server file, reads what the call needs from its resources - the
-// record and texts when records is set, then the image when it is wanted
-// and no resource file supplies it - and frees the module again. Both the
-// reading and the release run under the fault guard; what they share lives
-// here, outside the guarded frames, which a fault abandons.
-ServerReading ReadServer(const char* serverFile, const char* progId, bool records, bool wantImage,
-                         const char* styled, const char* plain, DWORD source) {
+// What one pass over the server module is to read: the record and texts of
+// progId when records is set, then the image when it is wanted and no
+// resource file supplies it, under the styled name (none: null) and the
+// plain name, found with the source bits given.
+struct ServerPass {
+    const char* serverFile;
+    const char* progId;
+    bool records;
+    bool wantImage;
+    const char* styled;
+    const char* plain;
+    DWORD source;
+};
+
+// Loads the server file, reads what the pass asks from its resources, and
+// frees the module again. Both the reading and the release run under the
+// fault guard; what they share lives here, outside the guarded frames,
+// which a fault abandons.
+ServerReading ReadServer(const ServerPass& pass) {
     ServerReading reading;
     ModuleHandle server;
     ModuleHandle attached;
     auto read = [&] {
         try {
-            server.reset(LoadLibraryA(serverFile));
+            server.reset(LoadLibraryA(pass.serverFile));
             if (!server) {
                 const DWORD error = GetLastError();
                 reading.result = error ? FromWin32Error(static_cast<LONG>(error)) : S_OK;
                 return;
             }
-            if (records) {
-                ReadRecord(server.get(), progId, attached, reading);
+            if (pass.records) {
+                ReadRecord(server.get(), pass.progId, attached, reading);
                 reading.recordRead = true;
             }
-            if (wantImage && !reading.resourceMode) {
-                reading.image = FindImage(server.get(), styled, plain, source);
+            if (pass.wantImage && !reading.resourceMode) {
+                reading.image = FindImage(server.get(), pass.styled, pass.plain, pass.source);
                 reading.imageLooked = true;
             }
             reading.complete = true;
@@ -331,9 +343,13 @@ HRESULT RetryImage(Outputs& out, const Command& command, bool styledFirst) {
     const HRESULT named = ProgIdOf(command, progId);
     if (progId.Length() == 0)
         return named;
-    const ServerReading reading =
-        ReadServer(command.serverFile, nullptr, false, true, styledFirst ? command.styled : nullptr,
-                   progId, QUENZEL_SOURCE_IMAGE_FROM_SERVER_RETRY);
+    ServerPass pass = {};
+    pass.serverFile = command.serverFile;
+    pass.wantImage = true;
+    pass.styled = styledFirst ? command.styled : nullptr;
+    pass.plain = progId;
+    pass.source = QUENZEL_SOURCE_IMAGE_FROM_SERVER_RETRY;
+    const ServerReading reading = ReadServer(pass);
     if (reading.complete)
         out.PutImage(reading.image.handle, reading.image.source);
     return !reading.complete || reading.result != S_OK ? reading.result : named;
@@ -463,9 +479,15 @@ HRESULT ReadMacroInformation(const char* reference, const CLSID* clsid, Outputs 
     command.plain = command.progId;
     command.styled = command.styledName;
 
-    const ServerReading reading =
-        ReadServer(command.serverFile, command.plain, true, out.imageWanted, command.styled,
-                   command.plain, QUENZEL_SOURCE_IMAGE_FROM_SERVER);
+    ServerPass pass = {};
+    pass.serverFile = command.serverFile;
+    pass.progId = command.plain;
+    pass.records = true;
+    pass.wantImage = out.imageWanted;
+    pass.styled = command.styled;
+    pass.plain = command.plain;
+    pass.source = QUENZEL_SOURCE_IMAGE_FROM_SERVER;
+    const ServerReading reading = ReadServer(pass);
     // A failure after the record was read keeps what the record gave.
     if (reading.complete || reading.recordRead)
         TakeServerReading(out, reading);
