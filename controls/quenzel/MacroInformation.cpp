@@ -295,34 +295,42 @@ void TakeServerReading(Outputs& out, const ServerReading& reading) {
         out.PutImage(reading.image.handle, reading.image.source);
 }
 
+// How a step after which the call may end came out: the call's result from
+// here on, and whether the call ends with it. (A step that goes on has a
+// result of its own, so a success code cannot tell the two apart.)
+struct StepResult {
+    HRESULT result;
+    bool ends;
+};
+
 // The class's description, help context and help file from the server's
-// type library, each read only when its pointer is given. False when the
-// call ends here, with result as its result: S_OK when no library describes
-// the class, else the failure of reading its documentation.
-bool ReadDocumentation(const Command& command, GUserText* description, DWORD* helpContext,
-                       char* helpFile, HRESULT& result) {
+// type library, each read only when its pointer is given: loads the library,
+// finds the class's type information, reads its documentation. The call ends
+// here with S_OK when no library describes the class, and with the failure
+// of reading its documentation; otherwise it goes on with that reading's result.
+StepResult ReadDocumentation(const Command& command, GUserText* description, DWORD* helpContext,
+                             char* helpFile) {
     ComPtr<ITypeInfo> type;
     {
         ComPtr<ITypeLib> library;
         const GUserText file(command.serverFile, 0, 0);
         if (FAILED(LoadTypeLibrary(file.Text(), library)) ||
-            FAILED(library->GetTypeInfoOfGuid(command.clsid, type.put()))) {
-            result = S_OK;
-            return false;
-        }
+            FAILED(library->GetTypeInfoOfGuid(command.clsid, type.put())))
+            return {S_OK, true};
     }
     Bstr text;
     Bstr help;
-    result = type->GetDocumentation(MEMBERID_NIL, nullptr, description ? text.put() : nullptr,
-                                    helpContext, helpFile ? help.put() : nullptr);
+    const HRESULT read =
+        type->GetDocumentation(MEMBERID_NIL, nullptr, description ? text.put() : nullptr,
+                               helpContext, helpFile ? help.put() : nullptr);
     type.reset();
-    if (FAILED(result))
-        return false;
+    if (FAILED(read))
+        return {read, true};
     if (description)
         *description = WideText(text.get());
     if (helpFile)
         lstrcpynA(helpFile, WideText(help.get()), HelpFileSize);
-    return true;
+    return {read, false};
 }
 
 // The status part of a class description: the text after the separator,
@@ -379,7 +387,9 @@ HRESULT FromResourceFile(Outputs& out, const Command& command, const ServerReadi
             return true;
         }
         GUserText description;
-        if (!ReadDocumentation(command, &description, nullptr, nullptr, result))
+        const StepResult read = ReadDocumentation(command, &description, nullptr, nullptr);
+        result = read.result;
+        if (read.ends)
             return false;
         if (isStatus)
             out.PutStatus(StatusPart(description), QUENZEL_SOURCE_STATUS_FROM_TYPE_LIBRARY);
@@ -390,9 +400,12 @@ HRESULT FromResourceFile(Outputs& out, const Command& command, const ServerReadi
     if (!fill(out.statusWanted, reading.statusId, true) ||
         !fill(out.tipWanted, reading.tooltipId, false))
         return result;
-    if (out.helpWanted &&
-        !ReadDocumentation(command, nullptr, out.helpContext, out.helpFile, result))
-        return result;
+    if (out.helpWanted) {
+        const StepResult read = ReadDocumentation(command, nullptr, out.helpContext, out.helpFile);
+        result = read.result;
+        if (read.ends)
+            return result;
+    }
     if (out.imageWanted) {
         // A bitmap cut short in the resource file faults in the image
         // function as one of the server's own does.
@@ -416,8 +429,11 @@ HRESULT FromResourceFile(Outputs& out, const Command& command, const ServerReadi
 HRESULT FromTypeLibrary(Outputs& out, const Command& command, HRESULT result) {
     if (out.helpWanted || out.statusWanted || out.tipWanted) {
         GUserText description;
-        if (!ReadDocumentation(command, &description, out.helpWanted ? out.helpContext : nullptr,
-                               out.helpWanted ? out.helpFile : nullptr, result))
+        const StepResult read =
+            ReadDocumentation(command, &description, out.helpWanted ? out.helpContext : nullptr,
+                              out.helpWanted ? out.helpFile : nullptr);
+        result = read.result;
+        if (read.ends)
             return result;
         out.PutStatus(StatusPart(description), QUENZEL_SOURCE_STATUS_FROM_TYPE_LIBRARY);
         out.PutTooltip(TooltipPart(description), QUENZEL_SOURCE_TOOLTIP_FROM_TYPE_LIBRARY);
