@@ -4,7 +4,6 @@
 #include "../../resources/resource.h"
 #include "ClassIdentity.h"
 #include "ClassResolution.h"
-#include "CommandCatalog.h"
 #include "CommandChoice.h"
 #include "ModuleState.h"
 #include "Warnings.h"
