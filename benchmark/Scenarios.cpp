@@ -510,12 +510,12 @@ struct ScanState {
 };
 
 void ScanWithLibrary(HMODULE scan, ScanState& state) {
-    state.statusId = DefaultStatusId;
-    state.tooltipId = DefaultTooltipId;
     state.statusText[0] = state.tooltipText[0] = '\0';
-    state.found =
-        FindCommandRecord(scan, state.name.c_str(), state.resourceFile, &state.statusId,
-                          &state.tooltipId, state.statusText, state.tooltipText, &state.colour);
+    RecordFields fields{state.resourceFile, state.statusText, state.tooltipText};
+    state.found = FindCommandRecord(scan, state.name.c_str(), fields);
+    state.statusId = fields.statusId;
+    state.tooltipId = fields.tooltipId;
+    state.colour = fields.colour;
 }
 
 void ScanWithFloor(HMODULE scan, ScanState& state) {

@@ -458,9 +458,11 @@ void Checker::CheckRecords(HMODULE server) {
         char resourceFile[RecordFieldSize] = "", statusText[RecordFieldSize] = "",
              tooltipText[RecordFieldSize] = "";
         LONG statusId = DefaultStatusId, tooltipId = DefaultTooltipId, colour = -1;
-        const int resourceLength =
-            FindCommandRecord(server, command.progId.c_str(), resourceFile, &statusId, &tooltipId,
-                              statusText, tooltipText, &colour);
+        RecordFields fields{resourceFile, statusText, tooltipText, statusId, tooltipId, colour};
+        const int resourceLength = FindCommandRecord(server, command.progId.c_str(), fields);
+        statusId = fields.statusId;
+        tooltipId = fields.tooltipId;
+        colour = fields.colour;
         std::string record;
         for (UINT id = 1; id < gap; ++id) {
             char text[RecordTextSize];

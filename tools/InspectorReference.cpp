@@ -21,22 +21,22 @@ namespace inspector {
 
 HRESULT Inspect(const std::wstring& file, DWORD kinds, bool allowRegister, int& pending,
                 std::vector<CatalogEntry>& entries, SourceReport* source) {
-    CommandCatalog catalog;
-    pending = 0;
+    InspectionAnswer answer;
+    const CommandCatalog& catalog = answer.catalog;
     HRESULT hr;
     try {
         hr = InspectMacroServer(
-            file.c_str(), catalog.progIds, &pending, catalog.flags, catalog.classIds,
-            allowRegister ? Registration::Allowed : Registration::NotAllowed, kinds, source);
+            {file.c_str(), allowRegister ? Registration::Allowed : Registration::NotAllowed, kinds,
+             source},
+            answer);
     } catch (const GMemoryException&) {
         hr = E_OUTOFMEMORY;
     }
-    auto progId = catalog.progIds.Head();
-    auto flags = catalog.flags.Head();
-    auto clsid = catalog.classIds.Head();
-    for (; progId && flags && clsid;
-         progId = progId->next, flags = flags->next, clsid = clsid->next)
-        entries.push_back({progId->value.text, clsid->value, flags->value, {}});
+    pending = answer.pending;
+    catalog.ForEachEntry([&](const CatalogProgId& progId, DWORD flags, const GUID& clsid) {
+        entries.push_back({progId.text, clsid, flags, {}});
+        return true;
+    });
     return hr;
 }
 

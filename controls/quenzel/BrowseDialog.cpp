@@ -53,12 +53,15 @@ bool IsHelpRequest(UINT message, WPARAM wParam, LPARAM lParam) {
 // 0 lets the dialog close with the file; 1 refuses it.
 UINT_PTR ConfirmFile(HWND hook, const OPENFILENAMEA* dialog) {
     auto* context = reinterpret_cast<BrowseContext*>(SavedBrowse.lCustData);
-    int cancelled = 0;
-    int pending = 0;
-    const HRESULT result = ChooseMacroCommand(dialog->lpstrFile, hook, &cancelled, &pending,
-                                              &context->chosen, context->progId, &context->flags,
-                                              Registration::Allowed, context->kindMask);
-    const LONG verdict = FAILED(result) || pending || cancelled ? 1 : 0;
+    CommandChoiceAnswer choice;
+    const HRESULT result = ChooseMacroCommand(
+        {dialog->lpstrFile, hook, true, Registration::Allowed, context->kindMask}, choice);
+    context->chosen = choice.chosen;
+    if (choice.chosen)
+        memcpy(context->progId, choice.progId, sizeof context->progId);
+    if (choice.flags)
+        context->flags = *choice.flags;
+    const LONG verdict = FAILED(result) || choice.pending || choice.cancelled ? 1 : 0;
     // The explorer-style dialog only honours a refusal stored as the message result.
     SetWindowLongPtrA(hook, DWLP_MSGRESULT, verdict);
     return static_cast<UINT_PTR>(verdict);
@@ -96,8 +99,7 @@ UINT_PTR CALLBACK BrowseHook(HWND hook, UINT message, WPARAM wParam, LPARAM lPar
     return 0;
 }
 
-HRESULT Browse(HWND owner, const GUID* appClsid, int* cancelled, char* command, GUID* clsid,
-               DWORD* flags, DWORD kindMask) {
+HRESULT Browse(const RunMacroRequest& request, RunMacroAnswer& answer) {
     GUserText title, allLabel, macroLabel;
     if (!title.LoadStringResource(ResourceModule, IDS_CAPTION) ||
         !allLabel.LoadStringResource(ResourceModule, IDS_FILTER_ALL) ||
@@ -115,15 +117,15 @@ HRESULT Browse(HWND owner, const GUID* appClsid, int* cancelled, char* command, 
     CutAtCommas(filter);
 
     char directory[BrowseBufferSize];
-    FindStartingFolder(appClsid, directory);
+    FindStartingFolder(request.appClsid, directory);
 
     BrowseContext context = {};
-    context.kindMask = kindMask;
+    context.kindMask = request.kindMask;
     char file[BrowseBufferSize] = {};
 
     OPENFILENAMEA dialog = {};
     dialog.lStructSize = BrowseStructSize;
-    dialog.hwndOwner = owner;
+    dialog.hwndOwner = request.owner;
     dialog.lpstrFilter = filter;
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = file;
@@ -138,31 +140,29 @@ HRESULT Browse(HWND owner, const GUID* appClsid, int* cancelled, char* command, 
     dialog.lpfnHook = BrowseHook;
 
     if (!GetOpenFileNameA(&dialog)) {
-        *cancelled = 1;
+        answer.cancelled = 1;
         return CommDlgExtendedError() ? E_FAIL : S_OK;
     }
 
     if (context.chosen) {
-        lstrcpynA(command, context.progId, CatalogProgIdSize);
+        lstrcpynA(answer.command, context.progId, CatalogProgIdSize);
         const GUserText progId(context.progId, 0, 0);
-        const HRESULT result = ClassIdFromProgId(progId.Text(), clsid);
+        const HRESULT result = ClassIdFromProgId(progId.Text(), &answer.clsid);
         if (result == CO_E_CLASSSTRING)
-            ShowWarning(owner, IDS_BAD_CLASS_STRING, progId.Text());
-        if (flags)
-            *flags = context.flags;
+            ShowWarning(request.owner, IDS_BAD_CLASS_STRING, progId.Text());
+        answer.flags = context.flags;
         return result;
     }
 
     // The file holds no command: the host runs it as a program.
-    *clsid = GUID_NULL;
+    answer.clsid = GUID_NULL;
     GUserText quoted = WideText(QuoteText);
     quoted += file;
     quoted += QuoteText;
     HRESULT result = S_OK;
-    if (FAILED(PutCommandText(quoted, command)))
+    if (FAILED(PutCommandText(quoted, answer.command)))
         result = E_UNEXPECTED;
-    if (flags)
-        *flags = context.flags;
+    answer.flags = context.flags;
     return result;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CommandCatalog.h"
+#include "RunMacro.h"
 
 #include <windows.h>
 
@@ -17,9 +18,10 @@ struct BrowseContext {
     DWORD kindMask;
 };
 
-// Same parameters as the GetRunMacro arguments of the same names.
-HRESULT Browse(HWND owner, const GUID* appClsid, int* cancelled, char* command, GUID* clsid,
-               DWORD* flags, DWORD kindMask);
+// Loads the dialog's texts and builds its filter, finds the macro folder to
+// start in, shows the open-file dialog (its hook chooses a command from each
+// file confirmed), then resolves the chosen ProgID or quotes the file.
+HRESULT Browse(const RunMacroRequest& request, RunMacroAnswer& answer);
 
 UINT_PTR CALLBACK BrowseHook(HWND hook, UINT message, WPARAM wParam, LPARAM lParam);
 

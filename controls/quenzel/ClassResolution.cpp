@@ -16,17 +16,18 @@ namespace {
 
 // With several classes only the requested one gives flags; a single class
 // gives its flags whatever its CLSID.
-void StoreFlagsOfClass(const CommandCatalog& catalog, const CLSID& clsid, DWORD* flags) {
+void StoreFlagsOfClass(const CommandCatalog& catalog, const CLSID& clsid,
+                       std::optional<DWORD>& flags) {
     if (catalog.progIds.Count() == 1) {
-        *flags = catalog.flags.Head()->value;
+        flags = catalog.flags.Head()->value;
         return;
     }
     if (catalog.progIds.Count() < 1)
         return;
-    ForEachCatalogEntry(catalog, [&](const CatalogProgId&, DWORD entryFlags, const GUID& classId) {
+    catalog.ForEachEntry([&](const CatalogProgId&, DWORD entryFlags, const GUID& classId) {
         if (memcmp(&classId, &clsid, sizeof clsid) != 0)
             return true;
-        *flags = entryFlags;
+        flags = entryFlags;
         return false;
     });
 }
@@ -44,8 +45,8 @@ bool ClassOfProgIdOrClsidText(const GUserText& name, CLSID& clsid, bool* byProgI
     return found || SUCCEEDED(CLSIDFromString(name.Text(), &clsid));
 }
 
-HRESULT ResolveMacroByClass(const char* reference, const CLSID* clsid, DWORD* flags,
-                            Registration registration, DWORD kindMask) {
+HRESULT ResolveMacroByClass(const char* reference, const CLSID* clsid, Registration registration,
+                            DWORD kindMask, std::optional<DWORD>& flags) {
     CLSID target = GUID_NULL;
     if (clsid && !IsEqualGUID(*clsid, GUID_NULL))
         target = *clsid;
@@ -62,13 +63,12 @@ HRESULT ResolveMacroByClass(const char* reference, const CLSID* clsid, DWORD* fl
             return found;
     }
 
-    CommandCatalog catalog;
-    int pending = 0;
+    // A registration still running is no failure here: the flags come from
+    // whatever was catalogued.
+    InspectionAnswer inspection;
     const GUserText path(file, 0, 0);
-    const HRESULT result = InspectMacroServer(path.Text(), catalog.progIds, &pending, catalog.flags,
-                                              catalog.classIds, registration, kindMask);
-    if (flags)
-        StoreFlagsOfClass(catalog, target, flags);
+    const HRESULT result = InspectMacroServer({path.Text(), registration, kindMask}, inspection);
+    StoreFlagsOfClass(inspection.catalog, target, flags);
     return result;
 }
 

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 namespace quenzel {
 
 // The class a name of fewer than 40 ANSI characters names: as a ProgID
@@ -17,10 +19,11 @@ bool ClassOfProgIdOrClsidText(const GUserText& name, CLSID& clsid, bool* byProgI
 
 // The class is *clsid unless that is null or GUID_NULL; then the reference
 // text before its first quote, as a ProgID or a CLSID text (a text that is
-// neither gives S_OK at once). Without either, E_INVALIDARG. flags (may be
-// null) receives the flags of the class when the inspection finds it. Throws
-// GMemoryException.
-HRESULT ResolveMacroByClass(const char* reference, const CLSID* clsid, DWORD* flags,
-                            Registration registration, DWORD kindMask);
+// neither gives S_OK at once). Without either, E_INVALIDARG. Finds the
+// class's server file (the application's branch, then the standard
+// registration), inspects it, and sets flags to those of the class when the
+// inspection finds them. Throws GMemoryException.
+HRESULT ResolveMacroByClass(const char* reference, const CLSID* clsid, Registration registration,
+                            DWORD kindMask, std::optional<DWORD>& flags);
 
 }  // namespace quenzel

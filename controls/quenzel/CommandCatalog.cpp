@@ -4,8 +4,8 @@
 
 namespace quenzel {
 
-void AddCatalogEntry(const OLECHAR* progId, DWORD flags, const GUID& classId, ProgIdList& progIds,
-                     FlagList& flagList, ClassList& classIds) {
+void AddCatalogEntry(CommandCatalog& catalog, const OLECHAR* progId, DWORD flags,
+                     const GUID& classId) {
     GUserText text = WideText(progId);
     const char* ansi = text;
     if (lstrlenA(ansi) >= CatalogProgIdSize)
@@ -14,17 +14,17 @@ void AddCatalogEntry(const OLECHAR* progId, DWORD flags, const GUID& classId, Pr
     lstrcpynA(value.text, ansi, CatalogProgIdSize);
     // All or nothing, so that the lists stay parallel: a failed addition
     // takes back the ones before it.
-    progIds.AddHead(value);
+    catalog.progIds.AddHead(value);
     try {
-        flagList.AddHead(flags);
+        catalog.flags.AddHead(flags);
         try {
-            classIds.AddHead(classId);
+            catalog.classIds.AddHead(classId);
         } catch (const GMemoryException&) {
-            flagList.RemoveHead();
+            catalog.flags.RemoveHead();
             throw;
         }
     } catch (const GMemoryException&) {
-        progIds.RemoveHead();
+        catalog.progIds.RemoveHead();
         throw;
     }
 }

@@ -104,25 +104,26 @@ struct CommandCatalog {
     ProgIdList progIds{CatalogBlockSize};
     FlagList flags{CatalogBlockSize};
     ClassList classIds{CatalogBlockSize};
+
+    // Calls visit(progId, flags, classId) for each class, from the head,
+    // until it returns false: the three lists are walked in step here, and
+    // nowhere else.
+    template <class Visit>
+    void ForEachEntry(Visit&& visit) const {
+        const ProgIdList::Node* progId = progIds.Head();
+        const FlagList::Node* flag = flags.Head();
+        const ClassList::Node* classId = classIds.Head();
+        for (; progId && flag && classId;
+             progId = progId->next, flag = flag->next, classId = classId->next)
+            if (!visit(progId->value, flag->value, classId->value))
+                return;
+    }
 };
 
 // Adds one class at the head of the three lists; a ProgID of 40 or more ANSI
 // characters adds nothing. progId null is an empty ProgID. Throws
 // GMemoryException, with the three lists as they were.
-void AddCatalogEntry(const OLECHAR* progId, DWORD flags, const GUID& classId, ProgIdList& progIds,
-                     FlagList& flagList, ClassList& classIds);
-
-// Calls visit(progId, flags, classId) for each class, from the head, until it
-// returns false; the three lists are walked in step.
-template <class Visit>
-void ForEachCatalogEntry(const CommandCatalog& catalog, Visit&& visit) {
-    const ProgIdList::Node* progId = catalog.progIds.Head();
-    const FlagList::Node* flags = catalog.flags.Head();
-    const ClassList::Node* classId = catalog.classIds.Head();
-    for (; progId && flags && classId;
-         progId = progId->next, flags = flags->next, classId = classId->next)
-        if (!visit(progId->value, flags->value, classId->value))
-            return;
-}
+void AddCatalogEntry(CommandCatalog& catalog, const OLECHAR* progId, DWORD flags,
+                     const GUID& classId);
 
 }  // namespace quenzel

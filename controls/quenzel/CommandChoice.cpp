@@ -24,47 +24,47 @@ void ExplainFailure(HWND owner, HRESULT result, int pending) {
 
 // The list box may sort its entries, so the flags are found by the selected
 // text, not by its position in the list.
-void StoreFlagsOfSelection(const CommandCatalog& catalog, DWORD* flags) {
-    ForEachCatalogEntry(catalog, [&](const CatalogProgId& progId, DWORD entryFlags, const GUID&) {
+void StoreFlagsOfSelection(const CommandCatalog& catalog, std::optional<DWORD>& flags) {
+    catalog.ForEachEntry([&](const CatalogProgId& progId, DWORD entryFlags, const GUID&) {
         if (lstrcmpA(progId.text, catalog.selection) != 0)
             return true;
-        *flags = entryFlags;
+        flags = entryFlags;
         return false;
     });
 }
 
 }  // namespace
 
-HRESULT ChooseMacroCommand(const char* file, HWND owner, int* cancelled, int* pending, int* chosen,
-                           char* progId, DWORD* flags, Registration registration, DWORD kindMask) {
-    *cancelled = 0;
-    *pending = 0;
-    *chosen = 0;
+HRESULT ChooseMacroCommand(const CommandChoiceRequest& request, CommandChoiceAnswer& answer) {
+    answer.cancelled = 0;
+    answer.pending = 0;
+    answer.chosen = 0;
     try {
-        CommandCatalog catalog;
-        const GUserText path(file, 0, 0);
+        InspectionAnswer inspection;
+        const GUserText path(request.file, 0, 0);
         const HRESULT result =
-            InspectMacroServer(path.Text(), catalog.progIds, pending, catalog.flags,
-                               catalog.classIds, registration, kindMask);
-        if (*pending || FAILED(result)) {
-            ExplainFailure(owner, result, *pending);
+            InspectMacroServer({path.Text(), request.registration, request.kindMask}, inspection);
+        answer.pending = inspection.pending;
+        CommandCatalog& catalog = inspection.catalog;  // dialog 101 writes its selection
+        if (answer.pending || FAILED(result)) {
+            ExplainFailure(request.owner, result, answer.pending);
         } else if (catalog.progIds.Count() > 1) {
             const INT_PTR selected =
-                DialogBoxParamA(ResourceModule, MAKEINTRESOURCEA(IDD_CHOOSE_COMMAND), owner,
+                DialogBoxParamA(ResourceModule, MAKEINTRESOURCEA(IDD_CHOOSE_COMMAND), request.owner,
                                 ChoiceDialogProc, reinterpret_cast<LPARAM>(&catalog));
             if (selected == -1) {
-                *cancelled = 1;
+                answer.cancelled = 1;
             } else {
-                *chosen = 1;
-                lstrcpynA(progId, catalog.selection, CatalogProgIdSize);
-                if (flags)
-                    StoreFlagsOfSelection(catalog, flags);
+                answer.chosen = 1;
+                lstrcpynA(answer.progId, catalog.selection, CatalogProgIdSize);
+                if (request.wantsFlags)
+                    StoreFlagsOfSelection(catalog, answer.flags);
             }
         } else if (catalog.progIds.Count() == 1) {
-            *chosen = 1;
-            lstrcpynA(progId, catalog.progIds.Head()->value.text, CatalogProgIdSize);
-            if (flags)
-                *flags = catalog.flags.Head()->value;
+            answer.chosen = 1;
+            lstrcpynA(answer.progId, catalog.progIds.Head()->value.text, CatalogProgIdSize);
+            if (request.wantsFlags)
+                answer.flags = catalog.flags.Head()->value;
         }
         return result;
     } catch (const GMemoryException&) {

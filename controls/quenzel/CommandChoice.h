@@ -3,17 +3,40 @@
 // is, and among several the user picks one in dialog 101.
 #pragma once
 
+#include "CommandCatalog.h"
 #include "SelfRegistration.h"
 
 #include <windows.h>
 
+#include <optional>
+
 namespace quenzel {
 
-// cancelled, pending and chosen are set to 0 first. progId (40 bytes)
-// receives the chosen command when chosen becomes 1; flags (may be null) its
-// CommandFlags. Result: the inspection's HRESULT, or E_OUTOFMEMORY.
-HRESULT ChooseMacroCommand(const char* file, HWND owner, int* cancelled, int* pending, int* chosen,
-                           char* progId, DWORD* flags, Registration registration, DWORD kindMask);
+// What a choice is asked: the server file (ANSI path), the owner of the
+// warning boxes and of dialog 101 (may be null), whether the chosen
+// command's flags are wanted, and what the inspection may do and look for.
+struct CommandChoiceRequest {
+    const char* file;
+    HWND owner;
+    bool wantsFlags;
+    Registration registration;
+    DWORD kindMask;
+};
+
+// What it answers besides its result.
+struct CommandChoiceAnswer {
+    int cancelled = 0;  // the user cancelled dialog 101
+    int pending = 0;    // the server's registration process was still running after the wait
+    int chosen = 0;     // a command was chosen: progId holds it
+    char progId[CatalogProgIdSize];
+    // The chosen command's CommandFlags, when wanted and found.
+    std::optional<DWORD> flags;
+};
+
+// Inspects the file, then warns of a failure, takes the only command, or has
+// the user pick one of several in dialog 101 (its flags found by the text
+// picked). Result: the inspection's HRESULT, or E_OUTOFMEMORY.
+HRESULT ChooseMacroCommand(const CommandChoiceRequest& request, CommandChoiceAnswer& answer);
 
 // Dialog 101: lParam of WM_INITDIALOG is the CommandCatalog whose ProgIDs are
 // listed. Ends with the list position of the selection, or -1.

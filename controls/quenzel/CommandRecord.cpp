@@ -59,12 +59,11 @@ void Classify(const char* field, LONG* id, char* text, LONG defaultId, LONG inli
 
 // Splits a matching record after its command name (rest: the text after the
 // first separator) into fields 1 to 4.
-int SplitRecord(char* rest, char* resourceFile, LONG* statusId, LONG* tooltipId, char* statusText,
-                char* tooltipText, LONG* colour) {
+int SplitRecord(char* rest, RecordFields& fields) {
     int result = 0;
     const size_t q = strcspn(rest, Separators);
     if (q != 0) {
-        CopyField(resourceFile, rest, q);
+        CopyField(fields.resourceFile, rest, q);
         result = static_cast<int>(q);
         rest += rest[q] ? q + 1 : q;
     } else if (!*rest) {
@@ -100,30 +99,29 @@ int SplitRecord(char* rest, char* resourceFile, LONG* statusId, LONG* tooltipId,
     }
 
     if (*status)
-        Classify(status, statusId, statusText, DefaultStatusId, InlineStatusText);
+        Classify(status, &fields.statusId, fields.statusText, DefaultStatusId, InlineStatusText);
     if (*tooltip)
-        Classify(tooltip, tooltipId, tooltipText, DefaultTooltipId, InlineTooltipText);
-    *colour = ParseColour(colourText);
+        Classify(tooltip, &fields.tooltipId, fields.tooltipText, DefaultTooltipId,
+                 InlineTooltipText);
+    fields.colour = ParseColour(colourText);
     return result;
 }
 
 // The three strings that follow a resource-file block's name at id.
-void ReadBlock(HMODULE module, UINT id, LONG* statusId, LONG* tooltipId, char* statusText,
-               char* tooltipText, LONG* colour) {
+void ReadBlock(HMODULE module, UINT id, RecordFields& fields) {
     char text[RecordTextSize];
     if (LoadStringA(module, id + 1, text, RecordTextSize) > 0 && text[0])
-        Classify(text, statusId, statusText, DefaultStatusId, InlineStatusText);
+        Classify(text, &fields.statusId, fields.statusText, DefaultStatusId, InlineStatusText);
     if (LoadStringA(module, id + 2, text, RecordTextSize) > 0 && text[0])
-        Classify(text, tooltipId, tooltipText, DefaultTooltipId, InlineTooltipText);
+        Classify(text, &fields.tooltipId, fields.tooltipText, DefaultTooltipId, InlineTooltipText);
     if (LoadStringA(module, id + 3, text, RecordTextSize) > 0)
-        *colour = ParseColour(text);
+        fields.colour = ParseColour(text);
 }
 
 }  // namespace
 
-int FindCommandRecord(HMODULE module, const char* commandName, char* resourceFile, LONG* statusId,
-                      LONG* tooltipId, char* statusText, char* tooltipText, LONG* colour) {
-    *colour = -1;
+int FindCommandRecord(HMODULE module, const char* commandName, RecordFields& fields) {
+    fields.colour = -1;
     if (!module)
         return 0;
     char text[RecordTextSize];
@@ -135,16 +133,15 @@ int FindCommandRecord(HMODULE module, const char* commandName, char* resourceFil
             text[p] = '\0';
             if (lstrcmpiA(text, commandName) != 0)
                 continue;
-            return SplitRecord(text + p + 1, resourceFile, statusId, tooltipId, statusText,
-                               tooltipText, colour);
+            return SplitRecord(text + p + 1, fields);
         }
         // Only a name that attaches is a block; a plain text is passed over.
         ModuleHandle attached(AttachServerResourceFile(text));
         if (!attached)
             continue;
         attached.reset();
-        CopyField(resourceFile, text, p);
-        ReadBlock(module, id, statusId, tooltipId, statusText, tooltipText, colour);
+        CopyField(fields.resourceFile, text, p);
+        ReadBlock(module, id, fields);
         return static_cast<int>(p);
     }
 }

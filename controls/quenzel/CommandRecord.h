@@ -26,15 +26,24 @@ constexpr UINT ServerTooltipString = 3;
 constexpr int RecordTextSize = 2048;   // a record string as LoadStringA reads it
 constexpr int RecordFieldSize = 1024;  // each text field handed out
 
+// Where the fields of a record go. The caller lends the three text buffers,
+// of RecordFieldSize bytes each, which receive at most 1023 characters.
+struct RecordFields {
+    char* resourceFile;  // field 1, written only when the record has one
+    char* statusText;    // written only for a status given as text
+    char* tooltipText;   // written only for a tooltip given as text
+    // Changed only when a field is present; callers start them at the defaults.
+    LONG statusId = DefaultStatusId;
+    LONG tooltipId = DefaultTooltipId;
+    LONG colour = -1;  // set to -1 first, then the colour field when one is read
+};
+
 // Scans the strings of module from ID 1 up to the first one missing for the
-// record of commandName (compared without regard to case) or a resource-file
-// block. resourceFile, statusText and tooltipText hold RecordFieldSize bytes
-// and receive at most 1023 characters. statusId and tooltipId start as
-// DefaultStatusId and DefaultTooltipId and change only when a field is
-// present; colour starts at -1. Returns the length of the resource-file
-// field, 0 when there is none or nothing was found.
-int FindCommandRecord(HMODULE module, const char* commandName, char* resourceFile, LONG* statusId,
-                      LONG* tooltipId, char* statusText, char* tooltipText, LONG* colour);
+// record of commandName (compared without regard to case), whose fields it
+// splits, or for a resource-file block, whose three strings it reads.
+// Returns the length of the resource-file field, 0 when there is none or
+// nothing was found.
+int FindCommandRecord(HMODULE module, const char* commandName, RecordFields& fields);
 
 // A colour field as a COLORREF (red in the low byte), or -1 for none:
 // "rgb(r,g,b)" in any case, or a hexadecimal number that is the COLORREF

@@ -10,20 +10,19 @@
 namespace quenzel {
 
 HRESULT ClassIdFromFileName(const char* reference, const MacroReference& pieces, CLSID* clsid) {
-    char command[CommandTextSize];
-    command[0] = '\0';
+    RunMacroAnswer answer;
     // A reference with an empty target would have GetRunMacro browse; no
     // window may open here.
     if (NamesTarget(pieces)) {
-        int cancelled = 0;
-        CLSID found = GUID_NULL;
-        DWORD flags = 0;
-        const HRESULT result = ResolveReference(nullptr, reference, pieces, &cancelled, command,
-                                                &found, &flags, QUENZEL_KIND_MACRO_COMMAND);
+        RunMacroRequest request = {};
+        request.reference = reference;
+        request.wantsFlags = true;
+        request.kindMask = QUENZEL_KIND_MACRO_COMMAND;
+        const HRESULT result = ResolveReference(request, pieces, answer);
         if (FAILED(result))
             return result;
     }
-    return ClassIdFromProgId(GUserText(command, 0, 0).Text(), clsid);
+    return ClassIdFromProgId(GUserText(answer.command, 0, 0).Text(), clsid);
 }
 
 HRESULT ClassOfReferenceText(const GUserText& text, const MacroReference& pieces, CLSID* clsid) {

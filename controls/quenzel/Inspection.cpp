@@ -32,11 +32,11 @@ bool MayUseProbe(const OLECHAR* fileName) {
     return upper.Find(L".EXE", 0) <= 0;
 }
 
-HRESULT InspectMacroServer(const OLECHAR* fileName, ProgIdList& progIds, int* pending,
-                           FlagList& flags, ClassList& classIds, Registration registration,
-                           DWORD kindMask, SourceReport* report) {
-    *pending = 0;
-    progIds.RemoveAll();
+HRESULT InspectMacroServer(const InspectionRequest& request, InspectionAnswer& answer) {
+    const OLECHAR* const fileName = request.fileName;
+    SourceReport* const report = request.report;
+    answer.pending = 0;
+    answer.catalog.progIds.RemoveAll();
     if (report)
         *report = SourceReport();
 
@@ -57,7 +57,7 @@ HRESULT InspectMacroServer(const OLECHAR* fileName, ProgIdList& progIds, int* pe
         if (probe) {
             if (report)
                 report->source = ClassSource::ProbeObject;
-            return InspectThroughProbeObject(probe.get(), kindMask, progIds, flags, classIds);
+            return InspectThroughProbeObject(probe.get(), request.kindMask, answer.catalog);
         }
         source = ClassSource::TypeLibraryBeside;
     }
@@ -66,8 +66,7 @@ HRESULT InspectMacroServer(const OLECHAR* fileName, ProgIdList& progIds, int* pe
         report->source = source;
         report->library = std::move(library);
     }
-    return InspectTypeLibrary(walked, fileName, pending, registration, kindMask, progIds, flags,
-                              classIds);
+    return InspectTypeLibrary(walked, request, answer);
 }
 
 }  // namespace quenzel

@@ -38,13 +38,30 @@ struct SourceReport {
     ComPtr<ITypeLib> library;
 };
 
-// Classifies the classes of a server file into the lists. progIds is emptied
-// first; flags and classIds are only added to. *pending becomes 1 when the
-// server's registration process was still running after the wait.
-// kindMask: QUENZEL_KIND_* bits. A report, when given, is filled before the
-// classes are looked at, so it stands when their inspection fails.
-HRESULT InspectMacroServer(const OLECHAR* fileName, ProgIdList& progIds, int* pending,
-                           FlagList& flags, ClassList& classIds, Registration registration,
-                           DWORD kindMask, SourceReport* report = nullptr);
+// What an inspection is asked: the server file, whether the server's
+// self-registration may be tried (once, for a class without a ProgID), and
+// the kinds of class looked for (QUENZEL_KIND_* bits). A report, when given,
+// is filled before the classes are looked at, so it stands when their
+// inspection fails.
+struct InspectionRequest {
+    const OLECHAR* fileName;
+    Registration registration;
+    DWORD kindMask;
+    SourceReport* report = nullptr;
+};
+
+// What it answers besides its result.
+struct InspectionAnswer {
+    // The classes found; the ProgID list is emptied first, and what was added
+    // before a failure stays.
+    CommandCatalog catalog;
+    // 1 when the server's registration process was still running after the wait.
+    int pending = 0;
+};
+
+// Loads the file's type library; without one, opens the probe object (not
+// for an executable) and loads the library beside the file; then walks the
+// library, or asks the probe object when it has loaded the file.
+HRESULT InspectMacroServer(const InspectionRequest& request, InspectionAnswer& answer);
 
 }  // namespace quenzel

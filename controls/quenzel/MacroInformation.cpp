@@ -170,32 +170,45 @@ struct ServerReading {
     FoundImage image;
 };
 
+// One of the two texts a server gives, the status or the tooltip: the ID
+// that stands for the server's own string, that string, and the ID that
+// stands for the record's inline text.
+struct ServerTextKind {
+    LONG defaultId;
+    UINT stringId;
+    LONG inlineId;
+};
+constexpr ServerTextKind StatusKind{DefaultStatusId, ServerStatusString, InlineStatusText};
+constexpr ServerTextKind TooltipKind{DefaultTooltipId, ServerTooltipString, InlineTooltipText};
+
 // The server's own text for the status (or tooltip): string 2 (3) for the
 // default ID, the record's text for the inline ID. In resource mode the
 // server's text is a string ID in the resource file instead.
-void ServerText(HMODULE server, bool resourceMode, LONG& id, LONG defaultId, LONG inlineId,
-                UINT stringId, const char* inlineText, char (&text)[WorkTextSize]) {
+void ServerText(HMODULE server, bool resourceMode, const ServerTextKind& kind, LONG& id,
+                const char* inlineText, char (&text)[WorkTextSize]) {
     text[0] = '\0';
-    if (id == defaultId) {
-        if (LoadStringA(server, stringId, text, WorkTextLimit) <= 0)
+    if (id == kind.defaultId) {
+        if (LoadStringA(server, kind.stringId, text, WorkTextLimit) <= 0)
             text[0] = '\0';
-    } else if (id == inlineId) {
+    } else if (id == kind.inlineId) {
         lstrcpynA(text, inlineText, WorkTextSize);
     }
-    if (resourceMode && text[0] && id != inlineId) {
+    if (resourceMode && text[0] && id != kind.inlineId) {
         int value = 0;
         if (sscanf(text, "%d", &value) != 1)
             value = 0;
-        id = value ? value : defaultId;
+        id = value ? value : kind.defaultId;
         text[0] = '\0';
     }
 }
 
 void ReadRecord(HMODULE server, const char* progId, ModuleHandle& attached,
                 ServerReading& reading) {
-    reading.found =
-        FindCommandRecord(server, progId, reading.name, &reading.statusId, &reading.tooltipId,
-                          reading.statusText, reading.tooltipText, &reading.colour);
+    RecordFields fields{reading.name, reading.statusText, reading.tooltipText};
+    reading.found = FindCommandRecord(server, progId, fields);
+    reading.statusId = fields.statusId;
+    reading.tooltipId = fields.tooltipId;
+    reading.colour = fields.colour;
     if (reading.found == 0)
         reading.found = LoadStringA(server, ServerResourceFileString, reading.name, WorkTextLimit);
     if (reading.found > 0) {
@@ -203,36 +216,48 @@ void ReadRecord(HMODULE server, const char* progId, ModuleHandle& attached,
         reading.resourceMode = static_cast<bool>(attached);
         attached.reset();
     }
-    ServerText(server, reading.resourceMode, reading.statusId, DefaultStatusId, InlineStatusText,
-               ServerStatusString, reading.statusText, reading.status);
-    ServerText(server, reading.resourceMode, reading.tooltipId, DefaultTooltipId, InlineTooltipText,
-               ServerTooltipString, reading.tooltipText, reading.tooltip);
+    ServerText(server, reading.resourceMode, StatusKind, reading.statusId, reading.statusText,
+               reading.status);
+    ServerText(server, reading.resourceMode, TooltipKind, reading.tooltipId, reading.tooltipText,
+               reading.tooltip);
 }
 
-// Loads the server file, reads what the call needs from its resources - the
-// record and texts when records is set, then the image when it is wanted
-// and no resource file supplies it - and frees the module again. Both the
-// reading and the release run under the fault guard; what they share lives
-// here, outside the guarded frames, which a fault abandons.
-ServerReading ReadServer(const char* serverFile, const char* progId, bool records, bool wantImage,
-                         const char* styled, const char* plain, DWORD source) {
+// What one pass over the server module is to read: the record and texts of
+// progId when records is set, then the image when it is wanted and no
+// resource file supplies it, under the styled name (none: null) and the
+// plain name, found with the source bits given.
+struct ServerPass {
+    const char* serverFile;
+    const char* progId;
+    bool records;
+    bool wantImage;
+    const char* styled;
+    const char* plain;
+    DWORD source;
+};
+
+// Loads the server file, reads what the pass asks from its resources, and
+// frees the module again. Both the reading and the release run under the
+// fault guard; what they share lives here, outside the guarded frames,
+// which a fault abandons.
+ServerReading ReadServer(const ServerPass& pass) {
     ServerReading reading;
     ModuleHandle server;
     ModuleHandle attached;
     auto read = [&] {
         try {
-            server.reset(LoadLibraryA(serverFile));
+            server.reset(LoadLibraryA(pass.serverFile));
             if (!server) {
                 const DWORD error = GetLastError();
                 reading.result = error ? FromWin32Error(static_cast<LONG>(error)) : S_OK;
                 return;
             }
-            if (records) {
-                ReadRecord(server.get(), progId, attached, reading);
+            if (pass.records) {
+                ReadRecord(server.get(), pass.progId, attached, reading);
                 reading.recordRead = true;
             }
-            if (wantImage && !reading.resourceMode) {
-                reading.image = FindImage(server.get(), styled, plain, source);
+            if (pass.wantImage && !reading.resourceMode) {
+                reading.image = FindImage(server.get(), pass.styled, pass.plain, pass.source);
                 reading.imageLooked = true;
             }
             reading.complete = true;
@@ -270,34 +295,42 @@ void TakeServerReading(Outputs& out, const ServerReading& reading) {
         out.PutImage(reading.image.handle, reading.image.source);
 }
 
+// How a step after which the call may end came out: the call's result from
+// here on, and whether the call ends with it. (A step that goes on has a
+// result of its own, so a success code cannot tell the two apart.)
+struct StepResult {
+    HRESULT result;
+    bool ends;
+};
+
 // The class's description, help context and help file from the server's
-// type library, each read only when its pointer is given. False when the
-// call ends here, with result as its result: S_OK when no library describes
-// the class, else the failure of reading its documentation.
-bool ReadDocumentation(const Command& command, GUserText* description, DWORD* helpContext,
-                       char* helpFile, HRESULT& result) {
+// type library, each read only when its pointer is given: loads the library,
+// finds the class's type information, reads its documentation. The call ends
+// here with S_OK when no library describes the class, and with the failure
+// of reading its documentation; otherwise it goes on with that reading's result.
+StepResult ReadDocumentation(const Command& command, GUserText* description, DWORD* helpContext,
+                             char* helpFile) {
     ComPtr<ITypeInfo> type;
     {
         ComPtr<ITypeLib> library;
         const GUserText file(command.serverFile, 0, 0);
         if (FAILED(LoadTypeLibrary(file.Text(), library)) ||
-            FAILED(library->GetTypeInfoOfGuid(command.clsid, type.put()))) {
-            result = S_OK;
-            return false;
-        }
+            FAILED(library->GetTypeInfoOfGuid(command.clsid, type.put())))
+            return {S_OK, true};
     }
     Bstr text;
     Bstr help;
-    result = type->GetDocumentation(MEMBERID_NIL, nullptr, description ? text.put() : nullptr,
-                                    helpContext, helpFile ? help.put() : nullptr);
+    const HRESULT read =
+        type->GetDocumentation(MEMBERID_NIL, nullptr, description ? text.put() : nullptr,
+                               helpContext, helpFile ? help.put() : nullptr);
     type.reset();
-    if (FAILED(result))
-        return false;
+    if (FAILED(read))
+        return {read, true};
     if (description)
         *description = WideText(text.get());
     if (helpFile)
         lstrcpynA(helpFile, WideText(help.get()), HelpFileSize);
-    return true;
+    return {read, false};
 }
 
 // The status part of a class description: the text after the separator,
@@ -318,9 +351,13 @@ HRESULT RetryImage(Outputs& out, const Command& command, bool styledFirst) {
     const HRESULT named = ProgIdOf(command, progId);
     if (progId.Length() == 0)
         return named;
-    const ServerReading reading =
-        ReadServer(command.serverFile, nullptr, false, true, styledFirst ? command.styled : nullptr,
-                   progId, QUENZEL_SOURCE_IMAGE_FROM_SERVER_RETRY);
+    ServerPass pass = {};
+    pass.serverFile = command.serverFile;
+    pass.wantImage = true;
+    pass.styled = styledFirst ? command.styled : nullptr;
+    pass.plain = progId;
+    pass.source = QUENZEL_SOURCE_IMAGE_FROM_SERVER_RETRY;
+    const ServerReading reading = ReadServer(pass);
     if (reading.complete)
         out.PutImage(reading.image.handle, reading.image.source);
     return !reading.complete || reading.result != S_OK ? reading.result : named;
@@ -350,7 +387,9 @@ HRESULT FromResourceFile(Outputs& out, const Command& command, const ServerReadi
             return true;
         }
         GUserText description;
-        if (!ReadDocumentation(command, &description, nullptr, nullptr, result))
+        const StepResult read = ReadDocumentation(command, &description, nullptr, nullptr);
+        result = read.result;
+        if (read.ends)
             return false;
         if (isStatus)
             out.PutStatus(StatusPart(description), QUENZEL_SOURCE_STATUS_FROM_TYPE_LIBRARY);
@@ -361,9 +400,12 @@ HRESULT FromResourceFile(Outputs& out, const Command& command, const ServerReadi
     if (!fill(out.statusWanted, reading.statusId, true) ||
         !fill(out.tipWanted, reading.tooltipId, false))
         return result;
-    if (out.helpWanted &&
-        !ReadDocumentation(command, nullptr, out.helpContext, out.helpFile, result))
-        return result;
+    if (out.helpWanted) {
+        const StepResult read = ReadDocumentation(command, nullptr, out.helpContext, out.helpFile);
+        result = read.result;
+        if (read.ends)
+            return result;
+    }
     if (out.imageWanted) {
         // A bitmap cut short in the resource file faults in the image
         // function as one of the server's own does.
@@ -387,8 +429,11 @@ HRESULT FromResourceFile(Outputs& out, const Command& command, const ServerReadi
 HRESULT FromTypeLibrary(Outputs& out, const Command& command, HRESULT result) {
     if (out.helpWanted || out.statusWanted || out.tipWanted) {
         GUserText description;
-        if (!ReadDocumentation(command, &description, out.helpWanted ? out.helpContext : nullptr,
-                               out.helpWanted ? out.helpFile : nullptr, result))
+        const StepResult read =
+            ReadDocumentation(command, &description, out.helpWanted ? out.helpContext : nullptr,
+                              out.helpWanted ? out.helpFile : nullptr);
+        result = read.result;
+        if (read.ends)
             return result;
         out.PutStatus(StatusPart(description), QUENZEL_SOURCE_STATUS_FROM_TYPE_LIBRARY);
         out.PutTooltip(TooltipPart(description), QUENZEL_SOURCE_TOOLTIP_FROM_TYPE_LIBRARY);
@@ -450,9 +495,15 @@ HRESULT ReadMacroInformation(const char* reference, const CLSID* clsid, Outputs 
     command.plain = command.progId;
     command.styled = command.styledName;
 
-    const ServerReading reading =
-        ReadServer(command.serverFile, command.plain, true, out.imageWanted, command.styled,
-                   command.plain, QUENZEL_SOURCE_IMAGE_FROM_SERVER);
+    ServerPass pass = {};
+    pass.serverFile = command.serverFile;
+    pass.progId = command.plain;
+    pass.records = true;
+    pass.wantImage = out.imageWanted;
+    pass.styled = command.styled;
+    pass.plain = command.plain;
+    pass.source = QUENZEL_SOURCE_IMAGE_FROM_SERVER;
+    const ServerReading reading = ReadServer(pass);
     // A failure after the record was read keeps what the record gave.
     if (reading.complete || reading.recordRead)
         TakeServerReading(out, reading);

@@ -53,26 +53,43 @@ MacroReference ParseMacroReference(const char* reference) {
     return pieces;
 }
 
-void PutTail(const MacroReference& pieces, char* tailBuffer, int* tailCapacity) {
+TailHandout HandOutTail(const MacroReference& pieces, bool hasBuffer, const int* tailCapacity) {
+    TailHandout handout;
     if (!tailCapacity || pieces.quotes == 0)
-        return;
+        return handout;
     if (pieces.quotes == 1) {
         if (*tailCapacity >= 1) {
-            *tailCapacity = 0;
-            if (tailBuffer)
-                tailBuffer[0] = '\0';
+            handout.capacityEmptied = true;
+            if (hasBuffer)
+                handout.buffer = TailHandout::Buffer::Emptied;
         }
-        return;
+        return handout;
     }
     const GUserText& tail = pieces.tail;
     if (tail.Length() == 0) {
-        if (*tailCapacity >= 1 && tailBuffer)
-            tailBuffer[0] = '\0';
-    } else if (tailBuffer && *tailCapacity > 0 &&
+        if (*tailCapacity >= 1 && hasBuffer)
+            handout.buffer = TailHandout::Buffer::Emptied;
+    } else if (hasBuffer && *tailCapacity > 0 &&
                AnsiLength(tail) + 1 <= static_cast<size_t>(*tailCapacity)) {
-        memcpy(tailBuffer, static_cast<const char*>(tail), AnsiLength(tail) + 1);
+        handout.buffer = TailHandout::Buffer::Filled;
     }
-    *tailCapacity = 0;
+    handout.capacityEmptied = true;
+    return handout;
+}
+
+void GiveTail(const TailHandout& handout, const MacroReference& pieces, char* tailBuffer,
+              int* tailCapacity) {
+    if (handout.buffer == TailHandout::Buffer::Emptied)
+        tailBuffer[0] = '\0';
+    else if (handout.buffer == TailHandout::Buffer::Filled)
+        memcpy(tailBuffer, static_cast<const char*>(pieces.tail), AnsiLength(pieces.tail) + 1);
+    if (handout.capacityEmptied)
+        *tailCapacity = 0;
+}
+
+void PutTail(const MacroReference& pieces, char* tailBuffer, int* tailCapacity) {
+    GiveTail(HandOutTail(pieces, tailBuffer != nullptr, tailCapacity), pieces, tailBuffer,
+             tailCapacity);
 }
 
 bool ParseMacroReference(const char* reference, MacroReference& pieces, char* tailBuffer,

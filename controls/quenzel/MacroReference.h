@@ -22,9 +22,25 @@ struct MacroReference {
 // after it take the pieces. May throw GMemoryException.
 MacroReference ParseMacroReference(const char* reference);
 
-// Hands the tail to the caller's tail buffer (tailCapacity: its size on
-// entry): with one quote the buffer is emptied, with two it receives the tail
-// when it fits; either way the capacity becomes 0.
+// What a reference gives the caller's tail buffer and its capacity.
+struct TailHandout {
+    enum class Buffer { Untouched, Emptied, Filled };
+    Buffer buffer = Buffer::Untouched;  // Filled: it receives the tail's ANSI form
+    bool capacityEmptied = false;       // the capacity becomes 0
+};
+
+// With one quote the buffer is emptied, with two it receives the tail when it
+// fits the capacity (tailCapacity: its size on entry, or null); either way
+// the capacity becomes 0. hasBuffer: the caller gave a tail buffer. May throw
+// GMemoryException.
+TailHandout HandOutTail(const MacroReference& pieces, bool hasBuffer, const int* tailCapacity);
+
+// Writes the handout into the caller's tail buffer and capacity. The tail's
+// ANSI form was made when the handout was decided: nothing is allocated here.
+void GiveTail(const TailHandout& handout, const MacroReference& pieces, char* tailBuffer,
+              int* tailCapacity);
+
+// Both of the above at once.
 void PutTail(const MacroReference& pieces, char* tailBuffer, int* tailCapacity);
 
 // Both of the above: false when nothing names a target, so the user browses.

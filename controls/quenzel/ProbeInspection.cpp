@@ -87,8 +87,7 @@ ComPtr<IDispatch> OpenProbeObject(const OLECHAR* fileName) {
     return probe;
 }
 
-HRESULT InspectThroughProbeObject(IDispatch* probe, DWORD kindMask, ProgIdList& progIds,
-                                  FlagList& flags, ClassList& classIds) {
+HRESULT InspectThroughProbeObject(IDispatch* probe, DWORD kindMask, CommandCatalog& catalog) {
     ProbeFinding finding;
     bool startUp = false, addIn = false, command = false;
 
@@ -140,7 +139,7 @@ HRESULT InspectThroughProbeObject(IDispatch* probe, DWORD kindMask, ProgIdList& 
         if (finding.control && (kindMask & QUENZEL_KIND_MACRO_COMMAND))
             word |= QUENZEL_FLAG_CONTROL;
         try {
-            AddCatalogEntry(finding.progId.get(), word, finding.classId, progIds, flags, classIds);
+            AddCatalogEntry(catalog, finding.progId.get(), word, finding.classId);
         } catch (const GMemoryException&) {
             HRerr(E_OUTOFMEMORY, nullptr, InspectionSource, TraceProbeEntry);
             return E_OUTOFMEMORY;

@@ -15,7 +15,6 @@ ComPtr<IDispatch> OpenProbeObject(const OLECHAR* fileName);
 
 // Asks the probe object for the kinds of kindMask and lists the one class it
 // names; the result is that of its "UnLoad".
-HRESULT InspectThroughProbeObject(IDispatch* probe, DWORD kindMask, ProgIdList& progIds,
-                                  FlagList& flags, ClassList& classIds);
+HRESULT InspectThroughProbeObject(IDispatch* probe, DWORD kindMask, CommandCatalog& catalog);
 
 }  // namespace quenzel

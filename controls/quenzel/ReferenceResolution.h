@@ -4,15 +4,17 @@
 #pragma once
 
 #include "MacroReference.h"
+#include "RunMacro.h"
 
 #include <windows.h>
 
 namespace quenzel {
 
-// pieces were cut from reference and name a target; the tail is handed out
-// already. cancelled, command and clsid are cleared by the caller; the other
-// parameters are those of GetRunMacro. Throws GMemoryException.
-HRESULT ResolveReference(HWND owner, const char* reference, const MacroReference& pieces,
-                         int* cancelled, char* command, GUID* clsid, DWORD* flags, DWORD kindMask);
+// pieces were cut from request.reference and name a target; the tail is
+// handed out already. Reads a tail's target as a CLSID text; else resolves a
+// ProgID or CLSID text by its class; else chooses a command from the file
+// and looks up its CLSID. Throws GMemoryException.
+HRESULT ResolveReference(const RunMacroRequest& request, const MacroReference& pieces,
+                         RunMacroAnswer& answer);
 
 }  // namespace quenzel

@@ -6,15 +6,18 @@
 #include "ReferenceResolution.h"
 #include "quenzel_exports.h"
 
+#include <cstring>
+
 namespace quenzel {
 
-HRESULT ResolveRunMacro(HWND owner, const GUID* appClsid, const char* reference, int* cancelled,
-                        char* command, GUID* clsid, DWORD* flags, char* tail, int* tailCapacity,
-                        DWORD kindMask) {
-    MacroReference pieces;
-    if (!reference || !ParseMacroReference(reference, pieces, tail, tailCapacity))
-        return Browse(owner, appClsid, cancelled, command, clsid, flags, kindMask);
-    return ResolveReference(owner, reference, pieces, cancelled, command, clsid, flags, kindMask);
+HRESULT ResolveRunMacro(const RunMacroRequest& request, RunMacroAnswer& answer) {
+    if (!request.reference)
+        return Browse(request, answer);
+    answer.pieces = ParseMacroReference(request.reference);
+    answer.tail = HandOutTail(answer.pieces, request.hasTailBuffer, request.tailCapacity);
+    if (answer.pieces.target.Length() == 0)
+        return Browse(request, answer);
+    return ResolveReference(request, answer.pieces, answer);
 }
 
 }  // namespace quenzel
@@ -28,8 +31,16 @@ QUENZEL_EXPORT HRESULT __cdecl GetRunMacro(HWND owner, const GUID* appClsid, con
     *cancelled = 0;
     command[0] = '\0';
     *clsid = GUID_NULL;
-    return quenzel::ExportBoundary([&] {
-        return quenzel::ResolveRunMacro(owner, appClsid, reference, cancelled, command, clsid,
-                                        flags, tail, tailCapacity, kindMask);
-    });
+    const quenzel::RunMacroRequest request{
+        owner, appClsid, reference, flags != nullptr, tail != nullptr, tailCapacity, kindMask};
+    quenzel::RunMacroAnswer answer;
+    const HRESULT result =
+        quenzel::ExportBoundary([&] { return quenzel::ResolveRunMacro(request, answer); });
+    *cancelled = answer.cancelled;
+    memcpy(command, answer.command, strlen(answer.command) + 1);
+    *clsid = answer.clsid;
+    if (flags && answer.flags)
+        *flags = *answer.flags;
+    quenzel::GiveTail(answer.tail, answer.pieces, tail, tailCapacity);
+    return result;
 }

@@ -75,9 +75,8 @@ HRESULT Report(HRESULT hr, int line) {
 }
 
 struct WalkState {
-    const OLECHAR* fileName;
-    int* pending;
-    Registration registration;
+    const InspectionRequest& request;
+    int& pending;
     bool registrationTried = false;
     bool stopped = false;  // the registration process is still running
 };
@@ -90,14 +89,14 @@ HRESULT LookUpProgId(const GUID& classId, TaskMemory<OLECHAR>& progId, WalkState
         return FAILED(hr) ? Report(hr, TraceProgId) : S_OK;
     if (state.registrationTried)
         return Report(hr, TraceProgId);
-    if (state.registration == Registration::NotAllowed)
+    if (state.request.registration == Registration::NotAllowed)
         return S_OK;
     state.registrationTried = true;
     int registered = 0;
-    hr = RegisterServerFile(state.fileName, &registered, state.pending);
+    hr = RegisterServerFile(state.request.fileName, &registered, &state.pending);
     if (FAILED(hr))
         return Report(hr, TraceRegistration);
-    if (*state.pending) {
+    if (state.pending) {
         state.stopped = true;
         return S_OK;
     }
@@ -107,8 +106,8 @@ HRESULT LookUpProgId(const GUID& classId, TaskMemory<OLECHAR>& progId, WalkState
     return FAILED(hr) ? Report(hr, TraceProgId) : S_OK;
 }
 
-HRESULT WalkTypeLibrary(ITypeLib* library, DWORD kindMask, WalkState& state, ProgIdList& progIds,
-                        FlagList& flagList, ClassList& classIds) {
+HRESULT WalkTypeLibrary(ITypeLib* library, WalkState& state, CommandCatalog& catalog) {
+    const DWORD kindMask = state.request.kindMask;
     LibraryAttributes libAttr(library);
     if (HRESULT hr = library->GetLibAttr(libAttr.put()); FAILED(hr))
         return Report(hr, TraceLibAttr);
@@ -150,7 +149,7 @@ HRESULT WalkTypeLibrary(ITypeLib* library, DWORD kindMask, WalkState& state, Pro
         if (!(command || startUp || addIn))
             continue;
         try {
-            AddCatalogEntry(progId.get(), flags, attr.guid, progIds, flagList, classIds);
+            AddCatalogEntry(catalog, progId.get(), flags, attr.guid);
         } catch (const GMemoryException&) {
             return Report(E_OUTOFMEMORY, TraceEntry);
         }
@@ -161,11 +160,10 @@ HRESULT WalkTypeLibrary(ITypeLib* library, DWORD kindMask, WalkState& state, Pro
 
 }  // namespace
 
-HRESULT InspectTypeLibrary(ITypeLib* library, const OLECHAR* fileName, int* pending,
-                           Registration registration, DWORD kindMask, ProgIdList& progIds,
-                           FlagList& flags, ClassList& classIds) {
-    WalkState state{fileName, pending, registration};
-    return WalkTypeLibrary(library, kindMask, state, progIds, flags, classIds);
+HRESULT InspectTypeLibrary(ITypeLib* library, const InspectionRequest& request,
+                           InspectionAnswer& answer) {
+    WalkState state{request, answer.pending};
+    return WalkTypeLibrary(library, state, answer.catalog);
 }
 
 }  // namespace quenzel

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CommandCatalog.h"
+#include "Inspection.h"
 #include "SelfRegistration.h"
 
 #include <oaidl.h>
@@ -33,12 +34,13 @@ bool IsCandidateClass(const TYPEATTR& attr);
 // it (through the interfaces it implements), as a method or a property.
 bool HasMember(ITypeInfo* info, const wchar_t* name);
 
-// fileName is the server file the library describes; its registration is
-// tried only when allowed, and *pending (0 on entry) becomes 1 when the
-// server's registration process was still running after the wait. Classes
-// are added to the head of the lists.
-HRESULT InspectTypeLibrary(ITypeLib* library, const OLECHAR* fileName, int* pending,
-                           Registration registration, DWORD kindMask, ProgIdList& progIds,
-                           FlagList& flags, ClassList& classIds);
+// library describes the request's server file. Reads the library's
+// attributes, then for each candidate class its ProgID (registering the
+// server once when allowed and a class has none) and its members; classes
+// are added to the head of the answer's lists. answer.pending (0 on entry)
+// becomes 1 when the server's registration process was still running after
+// the wait.
+HRESULT InspectTypeLibrary(ITypeLib* library, const InspectionRequest& request,
+                           InspectionAnswer& answer);
 
 }  // namespace quenzel

@@ -334,8 +334,12 @@ TEST(GeneratedRecords, ScanAgreesWithTheModel) {
         LONG statusId = DefaultStatusId, tooltipId = DefaultTooltipId, colour = 0x5EED;
         auto name = std::make_unique<GuardedBuffer>(12);
         memcpy(name->Data(), "Sample.Line", 12);
-        const int result = FindCommandRecord(TableModule, name->Data(), resource.Data(), &statusId,
-                                             &tooltipId, status.Data(), tooltip.Data(), &colour);
+        RecordFields fields{resource.Data(), status.Data(), tooltip.Data(),
+                            statusId,        tooltipId,     colour};
+        const int result = FindCommandRecord(TableModule, name->Data(), fields);
+        statusId = fields.statusId;
+        tooltipId = fields.tooltipId;
+        colour = fields.colour;
         std::string where = SeedNote(random, index) + ", table:";
         for (const auto& entry : g_table)
             where += "\n  " + std::to_string(entry.first) + " " + Printable(entry.second);

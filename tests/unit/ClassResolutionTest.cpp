@@ -38,9 +38,12 @@ protected:
         DWORD flags = Untouched;
         const CLSID clsid = command ? GuidFromText(command->clsid) : GUID_NULL;
         Balance balance(GetModuleHandleA(nullptr));
+        std::optional<DWORD> found;
         const HRESULT hr = ResolveMacroByClass(
-            reference, command ? &clsid : nullptr, &flags,
-            allowRegister ? Registration::Allowed : Registration::NotAllowed, MacroKinds);
+            reference, command ? &clsid : nullptr,
+            allowRegister ? Registration::Allowed : Registration::NotAllowed, MacroKinds, found);
+        if (found)
+            flags = *found;
         EXPECT_TRUE(balance.Balanced()) << balance.Report();
         return {hr, flags};
     }

@@ -27,6 +27,17 @@ struct Choice {
     DWORD flags = Untouched;
 };
 
+// The answer as the callers take it: the ProgID and the flags only when given.
+void Take(const CommandChoiceAnswer& answer, Choice& choice, char (&progId)[40]) {
+    choice.cancelled = answer.cancelled;
+    choice.pending = answer.pending;
+    choice.chosen = answer.chosen;
+    if (answer.chosen)
+        strcpy(progId, answer.progId);
+    if (answer.flags)
+        choice.flags = *answer.flags;
+}
+
 class CommandChoice : public testing::Test {
 protected:
     Choice Choose(const std::string& file, std::vector<DialogStep> steps, bool withFlags = true,
@@ -38,10 +49,12 @@ protected:
         {
             DialogDriver driver(QuenzelWindows(), std::move(steps));
             Balance balance(GetModuleHandleA(nullptr));
+            CommandChoiceAnswer answer;
             choice.hr = ChooseMacroCommand(
-                file.c_str(), nullptr, &choice.cancelled, &choice.pending, &choice.chosen, progId,
-                withFlags ? &choice.flags : nullptr,
-                allowRegister ? Registration::Allowed : Registration::NotAllowed, MacroKinds);
+                {file.c_str(), nullptr, withFlags,
+                 allowRegister ? Registration::Allowed : Registration::NotAllowed, MacroKinds},
+                answer);
+            Take(answer, choice, progId);
             EXPECT_TRUE(balance.Balanced()) << balance.Report();
             driver.Finish();
             EXPECT_EQ(driver.Failures(), std::vector<std::string>{});
@@ -157,9 +170,10 @@ TEST_F(CommandChoice, OutOfMemoryReleasesTheListsAndSaysSo) {
     {
         DialogDriver driver(QuenzelWindows(), {});
         AllocationFault fault(GetModuleHandleA(nullptr), 1);
-        choice.hr = ChooseMacroCommand(Three().c_str(), nullptr, &choice.cancelled, &choice.pending,
-                                       &choice.chosen, progId, &choice.flags, Registration::Allowed,
-                                       MacroKinds);
+        CommandChoiceAnswer answer;
+        choice.hr = ChooseMacroCommand(
+            {Three().c_str(), nullptr, true, Registration::Allowed, MacroKinds}, answer);
+        Take(answer, choice, progId);
         driver.Finish();
         EXPECT_EQ(driver.Failures(), std::vector<std::string>{});
         EXPECT_GT(fault.Refused(), 0);

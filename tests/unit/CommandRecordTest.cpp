@@ -45,8 +45,12 @@ Record Find(HMODULE module, const char* command) {
         }
     } file, status, tip;
     Record record;
-    record.result = FindCommandRecord(module, command, file.text, &record.statusId,
-                                      &record.tooltipId, status.text, tip.text, &record.colour);
+    RecordFields fields{file.text,       status.text,      tip.text,
+                        record.statusId, record.tooltipId, record.colour};
+    record.result = FindCommandRecord(module, command, fields);
+    record.statusId = fields.statusId;
+    record.tooltipId = fields.tooltipId;
+    record.colour = fields.colour;
     EXPECT_TRUE(file.Intact() && status.Intact() && tip.Intact()) << command;
     record.resourceFile = file.text;
     record.statusText = status.text;

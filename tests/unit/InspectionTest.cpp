@@ -56,15 +56,25 @@ struct Outcome {
     std::vector<Entry> entries;  // from the head
 };
 
+// The nodes of one list, walked on its own.
+template <class List>
+size_t Nodes(const List& list) {
+    size_t count = 0;
+    for (auto* node = list.Head(); node; node = node->next)
+        ++count;
+    return count;
+}
+
 // Reads the three lists from the head; they must stay parallel.
 std::vector<Entry> ReadCatalog(const CommandCatalog& catalog) {
     std::vector<Entry> entries;
-    auto* p = catalog.progIds.Head();
-    auto* f = catalog.flags.Head();
-    auto* c = catalog.classIds.Head();
-    for (; p && f && c; p = p->next, f = f->next, c = c->next)
-        entries.push_back({p->value.text, f->value, BracedGuid(c->value)});
-    EXPECT_TRUE(!p && !f && !c) << "the lists differ in length";
+    catalog.ForEachEntry([&](const CatalogProgId& progId, DWORD flags, const GUID& clsid) {
+        entries.push_back({progId.text, flags, BracedGuid(clsid)});
+        return true;
+    });
+    EXPECT_TRUE(Nodes(catalog.progIds) == entries.size() &&
+                Nodes(catalog.flags) == entries.size() && Nodes(catalog.classIds) == entries.size())
+        << "the lists differ in length";
     EXPECT_EQ(catalog.progIds.Count(), catalog.flags.Count());
     EXPECT_EQ(catalog.progIds.Count(), catalog.classIds.Count());
     return entries;
@@ -73,13 +83,12 @@ std::vector<Entry> ReadCatalog(const CommandCatalog& catalog) {
 Outcome Inspect(const std::string& file, DWORD kindMask, int allowRegister = 0,
                 SourceReport* report = nullptr) {
     Outcome outcome;
-    CommandCatalog catalog;
+    InspectionAnswer answer;
     const Registration registration =
         allowRegister ? Registration::Allowed : Registration::NotAllowed;
-    outcome.hr =
-        InspectMacroServer(Wide(file).c_str(), catalog.progIds, &outcome.pending, catalog.flags,
-                           catalog.classIds, registration, kindMask, report);
-    outcome.entries = ReadCatalog(catalog);
+    outcome.hr = InspectMacroServer({Wide(file).c_str(), registration, kindMask, report}, answer);
+    outcome.pending = answer.pending;
+    outcome.entries = ReadCatalog(answer.catalog);
     return outcome;
 }
 
@@ -412,16 +421,17 @@ TEST_F(Inspection, OutOfMemoryWhileAddingKeepsEarlierEntries) {
         bool escaped = false;
         Balance balance(GetModuleHandleA(nullptr));
         {
-            CommandCatalog catalog;
+            InspectionAnswer answer;
+            const CommandCatalog& catalog = answer.catalog;
             {
                 AllocationFault fault(GetModuleHandleA(nullptr), failFrom);
                 try {
                     outcome.hr = InspectMacroServer(
-                        Wide(Fixture("three.dll")).c_str(), catalog.progIds, &outcome.pending,
-                        catalog.flags, catalog.classIds, Registration::NotAllowed, 4);
+                        {Wide(Fixture("three.dll")).c_str(), Registration::NotAllowed, 4}, answer);
                 } catch (const GMemoryException&) {
                     escaped = true;  // outside the entry step: the caller's to catch
                 }
+                outcome.pending = answer.pending;
                 if (!fault.Refused()) {
                     EXPECT_EQ(outcome.hr, S_OK);
                     break;
@@ -776,16 +786,17 @@ TEST_F(ProbeInspection, OutOfMemoryWhileAddingSkipsUnLoad) {
         bool escaped = false, refused = false;
         Balance balance(GetModuleHandleA(nullptr));
         {
-            CommandCatalog catalog;
+            InspectionAnswer answer;
+            const CommandCatalog& catalog = answer.catalog;
             {
                 AllocationFault fault(GetModuleHandleA(nullptr), failFrom);
                 try {
-                    outcome.hr = InspectMacroServer(Wide(m_server).c_str(), catalog.progIds,
-                                                    &outcome.pending, catalog.flags,
-                                                    catalog.classIds, Registration::NotAllowed, 4);
+                    outcome.hr = InspectMacroServer(
+                        {Wide(m_server).c_str(), Registration::NotAllowed, 4}, answer);
                 } catch (const GMemoryException&) {
                     escaped = true;
                 }
+                outcome.pending = answer.pending;
                 refused = fault.Refused() > 0;
             }
             outcome.entries = ReadCatalog(catalog);
