@@ -190,5 +190,6 @@ int RunRun(const Options& options, const Library& library, const Engine& engine,
 int RunRegister(const Options& options, const Library& library, Json& out);
 int RunDir(const Options& options, const Library& library, Json& out);
 int RunSummary(const Options& options, const Library& library, const Engine& engine, Json& out);
+int RunCheck(const Options& options, const Library& library, Json& out);
 
 }  // namespace inspector
