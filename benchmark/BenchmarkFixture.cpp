@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+using namespace quenzel::handles;
+
 namespace benchmark {
 
 namespace {

@@ -11,6 +11,8 @@
 #include "../resources/resource.h"
 #include "Handles.h"
 
+using namespace quenzel::handles;
+
 namespace {
 
 ModuleHandle Texts;

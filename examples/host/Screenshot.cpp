@@ -4,6 +4,8 @@
 
 #include <vector>
 
+using namespace quenzel::handles;
+
 bool SaveWindowPicture(HWND window, const std::string& path) {
     RECT frame;
     if (!GetWindowRect(window, &frame))

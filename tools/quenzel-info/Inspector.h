@@ -22,6 +22,8 @@ struct SourceReport;
 
 namespace inspector {
 
+using namespace quenzel::handles;
+
 constexpr int ExitOk = 0;
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
