@@ -7,7 +7,7 @@
 
 #include "Handles.h"
 #include "quenzel.h"
-#include "../../controls/quenzel/QuenzelExports.def.h"
+#include "QuenzelExports.def.h"
 
 #include <string>
 
