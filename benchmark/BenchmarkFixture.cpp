@@ -1,16 +1,17 @@
 #include "BenchmarkFixture.h"
 
 #include "Handles.h"
+#include "LargeTypeLib.h"
 #include "TestPaths.h"
 
 #include <cstdio>
+
+using namespace quenzel::handles;
 
 namespace benchmark {
 
 namespace {
 
-constexpr GUID FirstLargeClass = {
-    0x2B000000, 0x91C4, 0x4E0A, {0xB6, 0xD3, 0x7A, 0x51, 0xE8, 0xC2, 0x0F, 0x6D}};
 constexpr GUID FirstCommandClass = {
     0x3C000000, 0x5A17, 0x4C02, {0x8E, 0x44, 0x2B, 0x90, 0x61, 0xD5, 0x3A, 0x11}};
 constexpr GUID FirstBranchClass = {
@@ -70,7 +71,7 @@ void UnregisterClass(const GUID& clsid, const std::string& progId) {
 
 }  // namespace
 
-GUID LargeClass(unsigned index) { return Offset(FirstLargeClass, index); }
+GUID LargeClass(unsigned index) { return large_typelib::ClassGuid(index); }
 std::string LargeProgId(unsigned index) { return Numbered("Bench.Large%04u", index); }
 
 GUID CommandClass(unsigned number) { return Offset(FirstCommandClass, number); }

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+using namespace quenzel::handles;
+
 using namespace benchmark;
 
 namespace {

@@ -20,7 +20,7 @@ namespace benchmark {
 struct VirtualMemoryCloser {
     void operator()(BYTE* memory) const { VirtualFree(memory, 0, MEM_RELEASE); }
 };
-using VirtualMemory = unique_any<BYTE*, VirtualMemoryCloser>;
+using VirtualMemory = quenzel::handles::unique_any<BYTE*, VirtualMemoryCloser>;
 
 class CallCounter {
 public:

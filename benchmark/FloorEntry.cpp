@@ -8,8 +8,10 @@
 // runs: the owner below is constant-initialised and reset on detach.
 #include <windows.h>
 
-#include "../resources/resource.h"
+#include "resource.h"
 #include "Handles.h"
+
+using namespace quenzel::handles;
 
 namespace {
 

@@ -22,10 +22,7 @@ std::string Mismatch(const char* what, const std::string& got, const std::string
 }
 
 // The images GetRunMacroInformation and the engine hand out belong to the caller.
-struct GdiObjectCloser {
-    void operator()(HANDLE object) const { DeleteObject(object); }
-};
-using Image = unique_any<HANDLE, GdiObjectCloser>;
+using Image = GdiObject<HANDLE>;
 
 // ---------------------------------------------------------------------------
 // Floor pieces: the Windows calls alone, with fixed buffers and no library code.

@@ -1,5 +1,7 @@
 // Owners for the handles the library holds: each releases its handle in its
-// destructor, so a handle is closed on every path by construction.
+// destructor, so a handle is closed on every path by construction. They are
+// in namespace quenzel::handles, so that a host that takes this file along
+// keeps its own ComPtr or unique_any.
 #pragma once
 
 #include <windows.h>
@@ -7,6 +9,8 @@
 #include <oleauto.h>
 
 #include <utility>
+
+namespace quenzel::handles {
 
 template <class T, class Closer, T Null = T()>
 class unique_any {
@@ -176,3 +180,10 @@ private:
 
 using TypeAttributes = AttributesOf<ITypeInfo, TYPEATTR, &ITypeInfo::ReleaseTypeAttr>;
 using LibraryAttributes = AttributesOf<ITypeLib, TLIBATTR, &ITypeLib::ReleaseTLibAttr>;
+
+}  // namespace quenzel::handles
+
+// The library's own code, in namespace quenzel, names the owners unqualified.
+namespace quenzel {
+using namespace handles;
+}  // namespace quenzel

@@ -1,6 +1,6 @@
 #include "BrowseDialog.h"
 
-#include "../../resources/resource.h"
+#include "resource.h"
 #include "ClassIdentity.h"
 #include "CommandChoice.h"
 #include "GUserText.h"

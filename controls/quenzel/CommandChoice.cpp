@@ -1,6 +1,6 @@
 #include "CommandChoice.h"
 
-#include "../../resources/resource.h"
+#include "resource.h"
 #include "GUserText.h"
 #include "Inspection.h"
 #include "ModuleState.h"

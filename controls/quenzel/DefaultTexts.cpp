@@ -1,5 +1,5 @@
 // The texts a command shows when it brings none of its own.
-#include "../../resources/resource.h"
+#include "resource.h"
 #include "ModuleState.h"
 #include "quenzel_exports.h"
 

@@ -1,7 +1,7 @@
 // What the host shows for one macro command: status text, tooltip, help,
 // button image and colour, from the server's string table, its locale
 // resource file, its bitmaps and its type library, with default texts last.
-#include "../../resources/resource.h"
+#include "resource.h"
 #include "ButtonStyle.h"
 #include "CommandRecord.h"
 #include "FileIdentity.h"

@@ -1,7 +1,7 @@
 // GetRunMacro's resolution of a reference that names a target.
 #include "ReferenceResolution.h"
 
-#include "../../resources/resource.h"
+#include "resource.h"
 #include "ClassIdentity.h"
 #include "ClassResolution.h"
 #include "CommandChoice.h"

@@ -1,6 +1,6 @@
 #include "Warnings.h"
 
-#include "../../resources/resource.h"
+#include "resource.h"
 #include "ModuleState.h"
 
 namespace quenzel {

@@ -3,7 +3,7 @@
 #pragma once
 
 #define QUENZEL_API
-#include "../../include/quenzel.h"
+#include "quenzel.h"
 
 #define QUENZEL_EXPORT extern "C"
 

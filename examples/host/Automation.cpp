@@ -2,6 +2,8 @@
 
 #include "MacroLibrary.h"
 
+using namespace quenzel::handles;
+
 namespace {
 
 DISPID Member(IDispatch* object, const wchar_t* name) {

@@ -22,7 +22,7 @@ struct Extension {
     std::string name;         // "name", or the ProgID for a start-up class
     std::string description;  // "description", or the class's help string
     bool installed = false;   // "IsInstalled"; a start-up class has none
-    ComPtr<IDispatch> object;
+    quenzel::handles::ComPtr<IDispatch> object;
 };
 
 // The add-ins and start-up classes of one server file.

@@ -20,11 +20,11 @@ struct AcceleratorCloser {
     void operator()(HACCEL table) const { DestroyAcceleratorTable(table); }
 };
 
-using Window = unique_any<HWND, WindowCloser>;
-using GdiHandle = GdiObject<HGDIOBJ>;
-using ImageList = unique_any<HIMAGELIST, ImageListCloser>;
-using MemoryDc = unique_any<HDC, MemoryDcCloser>;
-using Accelerators = unique_any<HACCEL, AcceleratorCloser>;
+using Window = quenzel::handles::unique_any<HWND, WindowCloser>;
+using GdiHandle = quenzel::handles::GdiObject<HGDIOBJ>;
+using ImageList = quenzel::handles::unique_any<HIMAGELIST, ImageListCloser>;
+using MemoryDc = quenzel::handles::unique_any<HDC, MemoryDcCloser>;
+using Accelerators = quenzel::handles::unique_any<HACCEL, AcceleratorCloser>;
 
 // A window's (or the screen's) device context, given back to its window.
 class WindowDc {

@@ -13,20 +13,6 @@
 
 namespace {
 
-// Lets the window draw, the tooltip come up and the status bar follow, for
-// about milliseconds, then returns.
-void PumpFor(DWORD milliseconds) {
-    const DWORD start = GetTickCount();
-    MSG message;
-    while (GetTickCount() - start < milliseconds) {
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        Sleep(10);
-    }
-}
-
 // The library's calls are made on this thread: COM (with OLE, for the
 // common dialogs) is initialised here before the first and ended after the last.
 class OleSession {
@@ -65,16 +51,9 @@ int Run(HINSTANCE instance, const Options& options) {
     MainWindow main(settings);
     if (!main.Create(instance, SW_SHOWNORMAL))
         return 3;
-    if (options.hover > 0) {
-        PumpFor(300);
-        main.Hover(options.hover - 1);
-    }
-    if (!options.screenshot.empty()) {
-        PumpFor(options.hover > 0 ? 1500 : 500);
-        const bool saved = SaveWindowPicture(main.Handle(), options.screenshot);
-        DestroyWindow(main.Handle());
-        return saved ? 0 : 4;
-    }
+    const int scripted = HoverAndScreenshot(main, options);
+    if (scripted >= 0)
+        return scripted;
 
     Accelerators accelerators(LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_HOST_ACCELERATORS)));
     MSG message;

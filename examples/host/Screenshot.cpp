@@ -1,8 +1,30 @@
 #include "Screenshot.h"
 
+#include "CommandLine.h"
 #include "HostHandles.h"
+#include "MainWindow.h"
 
 #include <vector>
+
+using namespace quenzel::handles;
+
+namespace {
+
+// Lets the window draw, the tooltip come up and the status bar follow, for
+// about milliseconds, then returns.
+void PumpFor(DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    MSG message;
+    while (GetTickCount() - start < milliseconds) {
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        Sleep(10);
+    }
+}
+
+}  // namespace
 
 bool SaveWindowPicture(HWND window, const std::string& path) {
     RECT frame;
@@ -48,4 +70,17 @@ bool SaveWindowPicture(HWND window, const std::string& path) {
     return WriteFile(out.get(), &file, sizeof file, &written, nullptr) &&
            WriteFile(out.get(), &header, sizeof header, &written, nullptr) &&
            WriteFile(out.get(), pixels.data(), header.biSizeImage, &written, nullptr);
+}
+
+int HoverAndScreenshot(MainWindow& main, const Options& options) {
+    if (options.hover > 0) {
+        PumpFor(300);
+        main.Hover(options.hover - 1);
+    }
+    if (options.screenshot.empty())
+        return -1;
+    PumpFor(options.hover > 0 ? 1500 : 500);
+    const bool saved = SaveWindowPicture(main.Handle(), options.screenshot);
+    DestroyWindow(main.Handle());
+    return saved ? 0 : 4;
 }

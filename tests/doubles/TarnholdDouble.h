@@ -58,5 +58,5 @@ struct TarnholdDouble {
     }
 
 private:
-    ModuleHandle m_loaded;
+    quenzel::handles::ModuleHandle m_loaded;
 };

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using namespace quenzel::handles;
+
 namespace {
 
 const std::string HostileFolder() { return ProgramFolder() + "fixtures\\hostile\\"; }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+using namespace quenzel::handles;
+
 namespace {
 
 // The keys a type library's registration would leave behind.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace quenzel::handles;
+
 namespace {
 
 constexpr int Cycles = 10000;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace quenzel::handles;
+
 namespace {
 
 constexpr const char* MacroKey =

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace quenzel::handles;
+
 namespace {
 
 constexpr int WarmUp = 50;

@@ -6,6 +6,8 @@
 
 #include <cctype>
 
+using namespace quenzel::handles;
+
 namespace {
 
 Outcome Information(HostLibrary& library, bool more, const char* reference, const char* clsid) {

@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+using namespace quenzel::handles;
+
 namespace {
 
 std::string DrxString(UINT id) {

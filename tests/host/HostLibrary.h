@@ -7,7 +7,7 @@
 
 #include "Handles.h"
 #include "quenzel.h"
-#include "../../controls/quenzel/QuenzelExports.def.h"
+#include "QuenzelExports.def.h"
 
 #include <string>
 
@@ -23,7 +23,7 @@ struct HostLibrary {
     explicit operator bool() const { return module != nullptr; }
 
 private:
-    ModuleHandle m_loaded;
+    quenzel::handles::ModuleHandle m_loaded;
 };
 
 // The path of quenzel.dll beside the test program.

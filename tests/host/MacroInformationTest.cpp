@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+using namespace quenzel::handles;
+
 namespace {
 
 std::string FixturePath(const std::string& name) {

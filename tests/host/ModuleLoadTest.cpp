@@ -9,6 +9,8 @@
 
 #include <vector>
 
+using namespace quenzel::handles;
+
 namespace {
 decltype(&FreeLibrary) g_freeLibrary = nullptr;
 std::vector<HMODULE> g_released;

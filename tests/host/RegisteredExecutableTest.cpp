@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+using namespace quenzel::handles;
+
 namespace {
 
 const char* const NoteKey = "QuenzelTest.SelfReg";

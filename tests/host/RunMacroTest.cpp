@@ -16,6 +16,8 @@
 
 #include <cstring>
 
+using namespace quenzel::handles;
+
 using namespace selection;
 
 namespace {

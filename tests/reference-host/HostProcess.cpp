@@ -8,6 +8,8 @@
 
 #include <vector>
 
+using namespace quenzel::handles;
+
 namespace {
 
 // Memory lent in another process, for messages whose answers are written

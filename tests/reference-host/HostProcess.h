@@ -54,7 +54,7 @@ public:
     std::string ListViewText(HWND list, int row, int column) const;
 
 private:
-    KernelHandle m_process;
+    quenzel::handles::KernelHandle m_process;
     DWORD m_id = 0;
     HWND m_main = nullptr;
 };

@@ -11,6 +11,8 @@
 
 #include <string>
 
+using namespace quenzel::handles;
+
 namespace {
 
 using AppFunction = HRESULT(__cdecl*)(CLSID*);

@@ -13,6 +13,8 @@
 #include "TestPaths.h"
 #include "TestRegistry.h"
 
+using namespace quenzel::handles;
+
 namespace {
 
 // Runs quenzel-info.exe, in its own folder beside bin/, with arguments; its

@@ -10,6 +10,8 @@
 #include "Handles.h"
 #include "TestPaths.h"
 
+using namespace quenzel::handles;
+
 namespace {
 
 HRESULT Create(const wchar_t* progId, ComPtr<IDispatch>& created) {

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+using namespace quenzel::handles;
+
 namespace {
 
 bool HasCaption(HMODULE module) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Handles.h"
+#include "LargeTypeLib.h"
 #include "ProbeObject.h"
 #include "TestPaths.h"
 #include "TestRegistry.h"
@@ -382,10 +383,6 @@ INSTANTIATE_TEST_SUITE_P(Servers, ProbeObjectDouble,
                                                                         : "LocalServer";
                          });
 
-// Class i of the generated library: "LargeCommand<i>", this GUID plus i in Data1.
-constexpr GUID LargeFirstClass = {
-    0x2B000000, 0x91C4, 0x4E0A, {0xB6, 0xD3, 0x7A, 0x51, 0xE8, 0xC2, 0x0F, 0x6D}};
-
 TEST(LargeTypeLibFixture, HoldsTwoThousandCreatableClassesWithTheCommandMembers) {
     ComPtr<ITypeLib> library;
     ASSERT_EQ(S_OK, LoadTypeLib(Wide(ProgramFolder() + "fixtures\\large\\large-2000.tlb").c_str(),
@@ -394,8 +391,7 @@ TEST(LargeTypeLibFixture, HoldsTwoThousandCreatableClassesWithTheCommandMembers)
 
     for (unsigned index : {0u, 1234u, 1999u}) {
         SCOPED_TRACE(index);
-        GUID guid = LargeFirstClass;
-        guid.Data1 += index;
+        const GUID guid = large_typelib::ClassGuid(index);
         ComPtr<ITypeInfo> info;
         ASSERT_EQ(S_OK, library->GetTypeInfoOfGuid(guid, info.put()));
         TypeAttributes attributes(info.get());

@@ -3,6 +3,8 @@
 #include "ProbeContract.h"
 #include "ProbeDouble.h"
 
+using namespace quenzel::handles;
+
 namespace {
 LONG g_locks = 0;
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+using namespace quenzel::handles;
+
 namespace {
 LONG g_locks = 0;
 bool g_everLocked = false;

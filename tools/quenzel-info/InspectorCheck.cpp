@@ -3,8 +3,6 @@
 // file's search, the image names, the self-registration announcement and the
 // companion type library) applied to one server file, each miss reported
 // with its fix.
-#include "CheckCommand.h"
-
 #include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
@@ -28,6 +26,8 @@
 #include "TypeLibrary.h"
 
 using namespace quenzel;
+
+namespace inspector {
 
 namespace {
 
@@ -624,27 +624,29 @@ int Finish(bool json, Json& out, const std::vector<Finding>& findings,
 
 }  // namespace
 
-int RunCheck(const std::vector<std::string>& operands, bool json, const inspector::Library& loaded,
-             Json& out) {
+// Checks the one operand, a server file or a registered ProgID or {CLSID};
+// out holds the members before "file". Exit status 0 clean, 1 findings (or
+// a failure), 2 usage.
+int RunCheck(const Options& options, const Library& loaded, Json& out) {
+    const std::vector<std::string>& operands = options.operands;
+    const bool json = options.json;
     if (operands.size() != 1) {
         fprintf(stderr,
                 "quenzel-info: check needs one FILE, ProgID or {CLSID} (check FILE|PROGID)\n");
         return 2;
     }
     Checker checker;
-    const inspector::OperandFile file = inspector::ServerFileOf(loaded, operands[0]);
+    const OperandFile file = ServerFileOf(loaded, operands[0]);
     checker.path = file.path;
     if (!file.className.empty() && FAILED(file.hr)) {
         out.Null("file");
-        return Finish(json, out, {},
-                      {inspector::NoServerFileText(file), file.hr, inspector::NoServerFileHint});
+        return Finish(json, out, {}, {NoServerFileText(file), file.hr, NoServerFileHint});
     }
     out.Text("file", checker.path);
     if (!json)
         Line("file", checker.path);
-    if (!inspector::FileExists(checker.path))
-        return Finish(json, out, {},
-                      {inspector::NoSuchFileText(file, operands[0]), MissingFile, ""});
+    if (!FileExists(checker.path))
+        return Finish(json, out, {}, {NoSuchFileText(file, operands[0]), MissingFile, ""});
 
     bool declared = false;
     checker.announcesRegistration =
@@ -674,3 +676,5 @@ int RunCheck(const std::vector<std::string>& operands, bool json, const inspecto
                 DescribeResult(HRESULT_FROM_WIN32(GetLastError())).c_str());
     return Finish(json, out, checker.findings);
 }
+
+}  // namespace inspector

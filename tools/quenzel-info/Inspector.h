@@ -22,6 +22,8 @@ struct SourceReport;
 
 namespace inspector {
 
+using namespace quenzel::handles;
+
 constexpr int ExitOk = 0;
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
@@ -190,5 +192,6 @@ int RunRun(const Options& options, const Library& library, const Engine& engine,
 int RunRegister(const Options& options, const Library& library, Json& out);
 int RunDir(const Options& options, const Library& library, Json& out);
 int RunSummary(const Options& options, const Library& library, const Engine& engine, Json& out);
+int RunCheck(const Options& options, const Library& library, Json& out);
 
 }  // namespace inspector

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "CheckCommand.h"
 #include "Inspector.h"
 
 namespace inspector {
@@ -276,7 +275,7 @@ int main(int argc, char** argv) {
                 else if (options.command == "dir")
                     status = RunDir(options, library, out);
                 else if (options.command == "check")
-                    status = RunCheck(options.operands, options.json, library, out);
+                    status = RunCheck(options, library, out);
                 // After the output, and not for a usage error: the note is about
                 // what the call looked up.
                 if (status != ExitUsage && !options.noNotes)

@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+using namespace quenzel::handles;
+
 namespace {
 
 bool KeyExists(HKEY root, const std::string& path) {

@@ -42,6 +42,8 @@
 #include <string>
 #include <vector>
 
+using namespace quenzel::handles;
+
 namespace {
 
 enum MemberId : DISPID {

@@ -42,7 +42,7 @@ public:
     // An identifier property that returns the CLSID as a "{...}" VT_BSTR.
     ProbeAnswers& Identifier(const std::string& member, const GUID& clsid);
     // A line "member=value" as it stands (the format is described at the
-    // top of tests/doubles/probe/ProbeObject.cpp).
+    // top of tests/doubles/probe/ProbeDouble.cpp).
     ProbeAnswers& Value(const std::string& member, const std::string& value);
     // The member's call returns hr (a failure; for "UnLoad" any HRESULT).
     ProbeAnswers& Fail(const std::string& member, HRESULT hr = E_FAIL);
