@@ -1,5 +1,6 @@
 #include "HRerr.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 HRESULT HRerr(HRESULT hr, const void*, const char* source, int line) {
@@ -14,3 +15,27 @@ HRESULT HRerr(HRESULT hr, const void*, const char* source, int line) {
     OutputDebugStringA(report);
     return hr;
 }
+
+namespace quenzel {
+
+bool Tracing() {
+    char flag[4];
+    return GetEnvironmentVariableA("QUENZEL_TRACE", flag, sizeof flag) != 0;
+}
+
+void TraceLine(const char* format, ...) {
+    const DWORD error = GetLastError();
+    if (Tracing()) {
+        char text[1025];  // wvsprintfA writes at most 1,024 characters
+        va_list arguments;
+        va_start(arguments, format);
+        wvsprintfA(text, format, arguments);
+        va_end(arguments);
+        char report[1040];
+        wsprintfA(report, "quenzel: %s\n", text);
+        OutputDebugStringA(report);
+    }
+    SetLastError(error);
+}
+
+}  // namespace quenzel

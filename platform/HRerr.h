@@ -6,3 +6,15 @@
 #include <windows.h>
 
 HRESULT HRerr(HRESULT hr, const void* context, const char* source, int line);
+
+namespace quenzel {
+
+// True when QUENZEL_TRACE is set.
+bool Tracing();
+
+// One line of the same trace, "quenzel: <text>\n", formatted as wsprintfA
+// formats (at most 1,024 characters), when QUENZEL_TRACE is set. The thread's
+// last error is left as it was.
+void TraceLine(const char* format, ...);
+
+}  // namespace quenzel

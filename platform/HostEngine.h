@@ -19,4 +19,9 @@ inline bool IdentifiesApplication(HRESULT hr, const CLSID& application) {
 // module, or 0. Without tarnhold.dll it finds nothing.
 HANDLE LoadEngineImage(HMODULE module, const char* name);
 
+// Releases the engine that binding the image function loaded, if it did:
+// for the library's unload only (the bound function is not to be called
+// afterwards).
+void ReleaseBoundEngine();
+
 }  // namespace quenzel

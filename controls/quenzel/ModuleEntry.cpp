@@ -1,5 +1,6 @@
 // Entry point of quenzel.dll. The static initialisation has already
 // registered the open-file dialog's message when the loader calls it.
+#include "HostEngine.h"
 #include "ModuleState.h"
 
 namespace __gnu_cxx {
@@ -100,7 +101,7 @@ extern "C" HMODULE(WINAPI* const StartupModuleHandleImport)(LPCSTR) __asm__(
 extern "C" HMODULE(WINAPI* const StartupModuleHandleImport)(LPCSTR) = StartupModuleHandle;
 #endif
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     switch (reason) {
     case DLL_PROCESS_ATTACH:
         if (quenzel::AttachModuleState(instance))
@@ -109,6 +110,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
         return FALSE;
     case DLL_PROCESS_DETACH:
         quenzel::DetachModuleState();
+        // At process exit the engine goes with everything else.
+        if (!reserved)
+            quenzel::ReleaseBoundEngine();
         return TRUE;
     default:
         return TRUE;

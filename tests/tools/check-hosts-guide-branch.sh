@@ -13,6 +13,7 @@ work="$(mktemp -d)"
 application='{51A7E0C4-6D2B-4C8E-9F10-3B5A7C9E1D20}'
 cleanup() {
     run reg delete "HKCR\\CLSID\\$application" /f >/dev/null 2>&1 || true
+    run reg delete 'HKCR\QuenzelHost.Application' /f >/dev/null 2>&1 || true
     run reg delete 'HKLM\Software\Veldastrom\Applications\QuenzelHost.Application' /f >/dev/null 2>&1 || true
     run reg delete 'HKCU\SOFTWARE\Veldastrom\Applications\QuenzelHost.Application' /f >/dev/null 2>&1 || true
     rm -rf "$work"
@@ -32,4 +33,10 @@ for pattern in \
     "from ProgID: +\\{8C3F2A10-51D4-4E0B-9A77-2D6E30000001\\} \\(application branch\\)"; do
     printf '%s\n' "$output" | grep -Eq -- "$pattern" || { echo "FAIL: no line matches: $pattern"; failed=1; }
 done
+# The application's ProgID names its class both ways, so the user's macro
+# folder is found by the ProgID too.
+output="$(run "$inspector_program" dir QuenzelHost.Application 2>&1 | tr -d '\r')"
+printf '%s\n' "$output"
+printf '%s\n' "$output" | grep -Fq 'C:\Program Files\Quenzel Host\Macros' ||
+    { echo "FAIL: dir QuenzelHost.Application does not find the guide's macro folder"; failed=1; }
 exit $failed

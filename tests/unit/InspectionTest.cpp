@@ -22,9 +22,12 @@ using namespace quenzel;
 namespace {
 
 std::vector<std::string> g_traces;
-// GoogleTest writes its failures to the debugger too: only the library's count.
+// GoogleTest writes its failures to the debugger too: only the reports of
+// the library's sources count (the engine's and the control library's lines
+// of each lookup are another matter).
 void WINAPI RecordTrace(LPCSTR text) {
-    if (text && strncmp(text, "quenzel: ", 9) == 0)
+    if (text && (strncmp(text, "quenzel: controls\\", 18) == 0 ||
+                 strncmp(text, "quenzel: services\\", 18) == 0))
         g_traces.emplace_back(text);
 }
 
