@@ -20,6 +20,9 @@ function(quenzel_installed_files variable source)
         lib/quenzel.lib
         share/doc/quenzel/hosts.md
         share/doc/quenzel/macros.md
+        share/quenzel/cmake/i686-w64-mingw32.cmake
+        share/quenzel/cmake/mingw-gcc.cmake
+        share/quenzel/cmake/x86_64-w64-mingw32.cmake
         share/quenzel/examples/host/CMakeLists.txt
         share/quenzel/examples/host/Handles.h
         share/quenzel/examples/sample/CMakeLists.txt)
