@@ -5,6 +5,7 @@
 
 #include "Handles.h"
 #include "HardeningSupport.h"
+#include "ImportPatch.h"
 #include "RepresentativeCalls.h"
 #include "Sentinel.h"
 #include "TestPaths.h"
@@ -63,15 +64,15 @@ std::vector<ModuleHandle> HoldLibraryImports() {
     const ModuleHandle library(LoadLibraryA(LibraryPath().c_str()));
     if (!library)
         return held;
-    const auto* base = reinterpret_cast<const BYTE*>(library.get());
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports =
-        headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (const auto* entry =
-             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-         entry->Name; ++entry)
-        held.emplace_back(LoadLibraryA(reinterpret_cast<const char*>(base + entry->Name)));
+    // A DLL's imports come one after another: one load for each run of them.
+    std::string last;
+    ForEachImport(library.get(), [&](const char* dll, const char*, void**) {
+        if (last != dll) {
+            last = dll;
+            held.emplace_back(LoadLibraryA(dll));
+        }
+        return false;
+    });
     return held;
 }
 
