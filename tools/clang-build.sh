@@ -18,4 +18,4 @@ cmake -S "$here" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/i686-w64-mingw32-clang.cmake" -DQUENZEL_WARNINGS_AS_ERRORS=ON
 cmake --build "$build"
 cd "$build"
-exec "$here/tools/wine-session.sh" "$build/wineprefix" ctest --output-on-failure
+exec ctest --output-on-failure

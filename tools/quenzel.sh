@@ -146,8 +146,9 @@ test)
     configure
     build_targets
     cd "$build"
-    # One display and one warm Wine session for every test case.
-    exec "$here/tools/wine-session.sh" "$build/wineprefix" ctest --output-on-failure
+    # The warm Wine session (a display, the prefix's server) is a fixture of
+    # the tests themselves.
+    exec ctest --output-on-failure
     ;;
 install)
     [ "$#" -eq 1 ] || usage

@@ -41,9 +41,9 @@ cmake --build "$build" ${QUENZEL_JOBS:+-j "$QUENZEL_JOBS"} $targets
 cd "$build"
 case "$job" in
 test)
-    # One display and one warm Wine session for every test case; the prefix is
-    # 64-bit because the build folder says so (wineprefix.arch).
-    exec "$here/tools/wine-session.sh" "$build/wineprefix" ctest --output-on-failure
+    # The warm Wine session is a fixture of the tests themselves; the prefix
+    # is 64-bit because the build folder says so (wineprefix.arch).
+    exec ctest --output-on-failure
     ;;
 package)
     exec cpack -G ZIP
