@@ -7,21 +7,26 @@
 #       one session around a command: the prefix's server (and Xvfb, when no
 #       DISPLAY is given) are started, the command runs, both end with it
 #   wine-session.sh --open PREFIX
-#       CTest's set-up: PREFIX, made if it is not yet, warm on a display of
-#       its own until --close; any session PREFIX.session still names (of a
-#       run that was stopped) is ended first
+#       CTest's first set-up: PREFIX, made if it is not yet, warm on a
+#       display of its own until --close; any session PREFIX.session still
+#       names (of a run that was stopped) is ended first
+#   wine-session.sh --pool PREFIX N
+#       CTest's second set-up: N prefixes of the pool, PREFIX.pool/1 to N,
+#       each a fresh copy of PREFIX (its registry as the set-ups before left
+#       it), each warm on a display of its own
 #   wine-session.sh --close PREFIX
-#       CTest's clean-up: ends the server and the display PREFIX.session names
+#       CTest's clean-up: ends every server and display PREFIX.session names
 # PREFIX.session holds one line per prefix of the session: its number (0 for
 # PREFIX itself), its folder, its display and its Xvfb's process id. There
-# tools/wine-run.sh finds the display a test's programs start on.
-# Exit status: 0, or 1 when a display or a server did not start, 2 on a
-# usage error.
+# tools/wine-run.sh finds the display and the prefix a test runs in: the one
+# of the pool CTest gave the test (RESOURCE_GROUPS wineprefixes:1), PREFIX
+# itself otherwise. Exit status: 0, or 1 when a display or a server did not
+# start, 2 on a usage error.
 set -eu
 here="$(cd "$(dirname "$0")" && pwd)"
 
 usage() {
-    echo "usage: $0 PREFIX command [arguments] | --open PREFIX | --close PREFIX" >&2
+    echo "usage: $0 PREFIX command [arguments] | --open PREFIX | --pool PREFIX N | --close PREFIX" >&2
     echo "($0 --help says more)" >&2
     exit 2
 }
@@ -76,13 +81,29 @@ stop_display() {
     kill "$1" 2>/dev/null || true
 }
 
-# close_session PREFIX: what PREFIX.session names ends, servers first.
+# copy_prefix FROM TO: a fresh copy of a prefix. Wine's programs, libraries
+# and tables, which nothing writes, are hard links (a 64-bit prefix is about
+# 1.3 GB); the rest is copied: the server writes a registry file that has more
+# than one link in place, and a test's files must stay its prefix's own.
+copy_prefix() {
+    rm -rf "$2"
+    cp -al "$1" "$2"
+    find "$2" -type f \( ! -path "$2/drive_c/windows/*" -o ! \( -name '*.dll' -o -name '*.exe' \
+        -o -name '*.drv' -o -name '*.sys' -o -name '*.ocx' -o -name '*.acm' -o -name '*.cpl' \
+        -o -name '*.vxd' -o -name '*.nls' -o -name '*.tlb' -o -name '*.msstyles' \) \) \
+        -exec sh -c 'for file; do cp -p "$file" "$file.copy" && mv -f "$file.copy" "$file"; done' sh {} +
+}
+
+# close_session FILE: what a session file names ends, servers first; so
+# does the file.
 close_session() {
-    session="$1.session"
+    session="$1"
     [ -f "$session" ] || return 0
+    # Side by side: each server takes most of a second to end.
     while read -r number folder screen pid; do
-        stop_server "$folder"
+        stop_server "$folder" &
     done <"$session"
+    wait
     while read -r number folder screen pid; do
         # Only an Xvfb of ours: the number may have been given to another
         # process since a session that was stopped.
@@ -93,23 +114,72 @@ close_session() {
 
 case "${1:-}" in
 -h | --help)
-    sed -n '2,22s/^# \{0,1\}//p' "$0"
+    sed -n '2,26s/^# \{0,1\}//p' "$0"
     exit 0
     ;;
 --open)
     [ "$#" -eq 2 ] || usage
     prefix="$(absolute "$2")"
     mkdir -p "$(dirname "$prefix")"
-    close_session "$prefix"
+    close_session "$prefix.session"
     start_display
     warm "$prefix" "$display" || { stop_display "$xvfb_pid"; exit 1; }
     echo "0 $prefix $display $xvfb_pid" >"$prefix.session"
     echo "wine-session.sh: $prefix is warm on display $display"
     ;;
+--pool)
+    [ "$#" -eq 3 ] || usage
+    prefix="$(absolute "$2")"
+    count="$3"
+    case "$count" in '' | *[!0-9]* | 0) usage ;; esac
+    line="$(grep '^0 ' "$prefix.session" 2>/dev/null || true)"
+    [ -n "$line" ] || fail "no session of $prefix is open (wine-session.sh --open $prefix first)"
+    display0="$(echo "$line" | cut -d' ' -f3)"
+    # A pool made before in this session goes first.
+    grep -v '^0 ' "$prefix.session" >"$prefix.session.old" || true
+    echo "$line" >"$prefix.session"
+    close_session "$prefix.session.old"
+    # The registry on disk as the set-ups before left it.
+    stop_server "$prefix"
+    pool="$prefix.pool"
+    rm -rf "$pool"
+    mkdir -p "$pool"
+    # Side by side: the copies, then the warm starts (a second or two each),
+    # PREFIX's own again among them.
+    pids=""
+    for number in $(seq 1 "$count"); do
+        (
+            copy_prefix "$prefix" "$pool/$number"
+            # Of the same kind: 32- or 64-bit.
+            [ ! -f "$prefix.arch" ] || cp "$prefix.arch" "$pool/$number.arch"
+        ) &
+        pids="$pids $!"
+    done
+    failed=0
+    for pid in $pids; do wait "$pid" || failed=1; done
+    [ "$failed" -eq 0 ] || fail "cannot copy $prefix into $pool"
+    pids=""
+    for number in $(seq 1 "$count"); do
+        (
+            start_display
+            echo "$number $pool/$number $display $xvfb_pid" >"$pool/$number.session-line"
+            warm "$pool/$number" "$display"
+        ) &
+        pids="$pids $!"
+    done
+    ( warm "$prefix" "$display0" ) &
+    pids="$pids $!"
+    for pid in $pids; do wait "$pid" || failed=1; done
+    # Even a pool that failed is written down, so that --close ends it.
+    cat "$pool"/*.session-line >>"$prefix.session" 2>/dev/null || true
+    rm -f "$pool"/*.session-line
+    [ "$failed" -eq 0 ] || fail "the pool of $count prefixes did not start"
+    echo "wine-session.sh: $count prefixes in $pool, each warm on a display of its own"
+    ;;
 --close)
     [ "$#" -eq 2 ] || usage
     prefix="$(absolute "$2")"
-    close_session "$prefix"
+    close_session "$prefix.session"
     ;;
 -*)
     usage
