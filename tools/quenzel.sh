@@ -17,31 +17,68 @@
 #                                      build/package/quenzel-<version>-win32.zip
 #   tools/quenzel.sh bench [ARGUMENTS] build everything, run the benchmark (a table,
 #                                      and benchmark.json in the build folder)
-#   tools/quenzel.sh test-x64          the same for the 64-bit twin in build-x64/
-#   tools/quenzel.sh package-x64       (tools/x64-build.sh test, package: the
-#                                      zip quenzel-<version>-win64.zip)
-# Each job first installs what is missing (tools/setup.sh). The build folder
-# is build/ (QUENZEL_BUILD overrides it; QUENZEL_JOBS limits the build's jobs).
+# Each job takes a build preset of CMakePresets.json as its first word, where
+# another build than gcc-32 (the 32-bit library with gcc, in build/) is meant:
+#   tools/quenzel.sh test clang-64     the 64-bit twin built with clang, every test
+#   tools/quenzel.sh package gcc-64    build-x64/package/quenzel-<version>-win64.zip
+#   tools/quenzel.sh install gcc-64 DIR
+# (gcc-32 build/, gcc-64 build-x64/, clang-32 build-clang/, clang-64
+# build-x64-clang/; test-x64 and package-x64 are test gcc-64 and package gcc-64.)
+# Each job first installs what is missing (tools/setup.sh). QUENZEL_BUILD names
+# another build folder (one configured before keeps its toolchain), QUENZEL_JOBS
+# limits the build's parallel jobs. Exit status: the job's; 2 on a usage error.
 set -eu
 here="$(cd "$(dirname "$0")/.." && pwd)"
-build="${QUENZEL_BUILD:-$here/build}"
-case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 job="${1:-}"
 [ "$#" -eq 0 ] || shift
 
 usage() {
-    echo "usage: $0 run [quenzel-info arguments] | host [arguments] | test | install DIR | package" \
-         "| bench [arguments] | test-x64 | package-x64" >&2
+    [ "$#" -eq 0 ] || echo "$0: $*" >&2
+    echo "usage: $0 run [PRESET] [quenzel-info arguments] | host [PRESET] [arguments] | test [PRESET]" \
+         "| install [PRESET] DIR | package [PRESET] | bench [PRESET] [arguments]" >&2
+    echo "PRESET: gcc-32 (the default), gcc-64, clang-32 or clang-64; $0 --help says more" >&2
     exit 2
 }
 
-# A folder configured before keeps its toolchain (QUENZEL_BUILD may name the
-# 64-bit or the clang build's).
+case "$job" in
+test-x64) job=test; set -- gcc-64 "$@" ;;
+package-x64) job=package; set -- gcc-64 "$@" ;;
+esac
+# The build preset, when the job's first word names one.
+preset=gcc-32
+if [ "$#" -gt 0 ] && [ "$1" != common ] && grep -q "\"name\": *\"$1\"" "$here/CMakePresets.json"; then
+    preset="$1"
+    shift
+fi
+
+# The folder of a configure preset, as CMakePresets.json gives it.
+preset_folder() {
+    python3 - "$here" "$1" <<'PYTHON'
+import json, sys
+source, name = sys.argv[1], sys.argv[2]
+with open(source + "/CMakePresets.json") as file:
+    presets = {p["name"]: p for p in json.load(file)["configurePresets"]}
+preset = presets[name]
+while "binaryDir" not in preset:
+    parents = preset["inherits"]
+    preset = presets[parents if isinstance(parents, str) else parents[0]]
+print(preset["binaryDir"].replace("${sourceDir}", source))
+PYTHON
+}
+
+# What is missing installed, then the build folder configured: the preset
+# configures its own; a folder named by QUENZEL_BUILD is configured by it the
+# first time, and keeps its toolchain afterwards (it may be another preset's).
 configure() {
-    if [ -f "$build/CMakeCache.txt" ]; then
+    "$here/tools/setup.sh"
+    build="${QUENZEL_BUILD:-$(preset_folder "$preset")}"
+    case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
+    if [ -z "${QUENZEL_BUILD:-}" ]; then
+        cmake --preset "$preset" -S "$here"
+    elif [ -f "$build/CMakeCache.txt" ]; then
         cmake -S "$here" -B "$build"
     else
-        cmake -S "$here" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/i686-w64-mingw32.cmake"
+        cmake --preset "$preset" -S "$here" -B "$build"
     fi
 }
 
@@ -52,6 +89,16 @@ build_targets() {
     else
         cmake --build "$build" ${QUENZEL_JOBS:+-j "$QUENZEL_JOBS"} --target "$@"
     fi
+}
+
+# Every test, with the preset's options; a folder of QUENZEL_BUILD is no
+# preset's own, so ctest gets the same options there by hand.
+run_tests() {
+    cd "$here"
+    if [ -z "${QUENZEL_BUILD:-}" ]; then
+        exec ctest --preset "$preset"
+    fi
+    exec ctest --test-dir "$build" --output-on-failure -j 32
 }
 
 inspector() {
@@ -121,7 +168,6 @@ run)
     export QUENZEL_INFO_COMMAND="$0 run"
     # Standard output is the inspector's alone (a script may read its JSON):
     # installing, configuring and building report on standard error.
-    "$here/tools/setup.sh" >&2
     configure >&2
     # Only what the job runs: the library, the inspector in its folder with
     # the reference host's engine and control library, the sample, the host.
@@ -134,7 +180,6 @@ run)
 host)
     [ -n "${DISPLAY:-}" ] ||
         { echo "$0 host: no display (DISPLAY is not set); $0 run saves pictures of the host" >&2; exit 1; }
-    "$here/tools/setup.sh" >&2
     configure >&2
     build_targets quenzel_inspector_folder quenzel_sample quenzel_host >&2
     inspector register "$build/bin/examples/quenzel-sample.dll" >&2
@@ -142,41 +187,33 @@ host)
     exec "$here/tools/wine-run.sh" --prefix "$build/wineprefix" "$build/host/quenzel-host.exe" "$@"
     ;;
 test)
-    "$here/tools/setup.sh"
+    [ "$#" -eq 0 ] || usage "$1 is no build preset"
     configure
     build_targets
-    cd "$build"
-    # One display and one warm Wine session for every test case.
-    exec "$here/tools/wine-session.sh" "$build/wineprefix" ctest --output-on-failure
+    # The Wine session (a display and warm servers for a pool of prefixes)
+    # is the tests' own fixture.
+    run_tests
     ;;
 install)
-    [ "$#" -eq 1 ] || usage
-    "$here/tools/setup.sh"
+    [ "$#" -eq 1 ] || usage "install takes a folder, after a build preset if another than gcc-32"
     configure
     build_targets quenzel_install_set
     exec cmake --install "$build" --prefix "$1"
     ;;
 package)
-    "$here/tools/setup.sh"
+    [ "$#" -eq 0 ] || usage "$1 is no build preset"
     configure
     build_targets quenzel_install_set
     cd "$build"
     exec cpack -G ZIP
     ;;
 bench)
-    "$here/tools/setup.sh"
     configure
     build_targets
     exec "$here/tools/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-benchmark.exe" "$@"
     ;;
-test-x64)
-    exec "$here/tools/x64-build.sh" test
-    ;;
-package-x64)
-    exec "$here/tools/x64-build.sh" package
-    ;;
 -h | --help)
-    sed -n '2,26s/^# \{0,1\}//p' "$0"
+    sed -n '2,31s/^# \{0,1\}//p' "$0"
     ;;
 *)
     usage

@@ -2,7 +2,7 @@
 # Installs, idempotently, everything the build and the tests need on Debian 12.
 set -eu
 packages="g++-mingw-w64-i686 mingw-w64-tools wine wine32:i386 libwine-dev googletest xvfb xauth cmake ninja-build binutils-mingw-w64-i686 locales imagemagick clang lld llvm python3 python3-jsonschema clang-format"
-# The 64-bit twin (tools/x64-build.sh): its compiler, binutils and the 64-bit loader.
+# The 64-bit twin (the presets gcc-64 and clang-64): its compiler, binutils and the 64-bit loader.
 packages="$packages g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64"
 # quenzel.dll links the runtime of gcc's win32 thread model (both pointer sizes).
 packages="$packages g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32"

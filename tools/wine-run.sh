@@ -4,13 +4,20 @@
 #   wine-run.sh --prefix DIR --prepare      only makes the prefix
 # Makes the private prefix DIR once, keeps Wine quiet, and runs one
 # program at a time per prefix, since all of them share one wineserver and one
-# display. Inside tools/wine-session.sh for the same prefix
-# (QUENZEL_WINE_SESSION names it) the wineserver stays up between programs, so
-# each one starts warm; the session ends it. Without a display, the run is a session of its own, which starts
+# display. Where tools/wine-session.sh keeps a session of DIR open (CTest's
+# set-up writes DIR.session; QUENZEL_WINE_SESSION names the prefix of a
+# session around a command) the program starts warm on the session's
+# display; under CTest it runs in the prefix of the pool the test was given
+# (CTEST_RESOURCE_GROUP_0_WINEPREFIXES), in DIR itself when none was. Outside
+# a session, without a display, the run is a session of its own, which starts
 # Xvfb and stops it again.
 # The prefix is 32-bit (wine) unless QUENZEL_WINE_ARCH or the file DIR.arch
 # (the 64-bit build writes it) says win64: then the 64-bit loader runs.
+# Exit status: the program's; 2 on a usage error.
 set -eu
+case "${1:-}" in
+-h | --help) sed -n '2,17s/^# \{0,1\}//p' "$0"; exit 0 ;;
+esac
 
 prefix=""
 if [ "${1:-}" = "--prefix" ]; then
@@ -21,13 +28,32 @@ fi
 # Wine takes only an absolute prefix.
 case "$prefix" in /*) ;; *) prefix="$PWD/$prefix" ;; esac
 [ "$#" -ge 1 ] || { echo "usage: $0 --prefix DIR program [arguments]" >&2; exit 2; }
+# The pool's prefixes are of the kind of the one they were copied from.
+arch="${QUENZEL_WINE_ARCH:-$(cat "$prefix.arch" 2>/dev/null || echo win32)}"
+
 in_session=""
-[ "${QUENZEL_WINE_SESSION:-}" != "$prefix" ] || in_session=1
+if [ "${QUENZEL_WINE_SESSION:-}" = "$prefix" ]; then
+    in_session=1
+elif [ -f "$prefix.session" ] && [ "$1" != "--prepare" ]; then
+    # A test's prefix of the pool ("id:3,slots:1"), or DIR itself (0).
+    number=0
+    if [ "${CTEST_RESOURCE_GROUP_COUNT:-0}" -gt 0 ]; then
+        number="$(echo "${CTEST_RESOURCE_GROUP_0_WINEPREFIXES:-}" | sed -n 's/^id:\([0-9]*\),.*/\1/p')"
+    fi
+    line="$(grep "^${number:-0} " "$prefix.session" || true)"
+    pid="${line##* }"
+    # A session whose display is gone was stopped and is no session.
+    if [ -n "$line" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null || true)" = Xvfb ]; then
+        prefix="$(echo "$line" | cut -d' ' -f2)"
+        DISPLAY="$(echo "$line" | cut -d' ' -f3)"
+        export DISPLAY
+        in_session=1
+    fi
+fi
 if [ -z "$in_session" ] && [ -z "${DISPLAY:-}" ] && [ "$1" != "--prepare" ]; then
     exec "$(dirname "$0")/wine-session.sh" "$prefix" "$0" --prefix "$prefix" "$@"
 fi
 
-arch="${QUENZEL_WINE_ARCH:-$(cat "$prefix.arch" 2>/dev/null || echo win32)}"
 loader=wine
 if [ "$arch" = win64 ]; then
     # Debian's wine command always starts the 32-bit loader.
