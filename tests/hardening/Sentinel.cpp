@@ -28,10 +28,13 @@ WatchState& State() {
     return state;
 }
 
+// Empty for a window destroyed since it was enumerated: a dialog of an earlier
+// call that is still being torn down is no window of this one.
 std::string Describe(HWND window) {
     char className[64] = {};
     char caption[256] = {};
-    GetClassNameA(window, className, sizeof className);
+    if (GetClassNameA(window, className, sizeof className) == 0)
+        return {};
     SendMessageTimeoutA(window, WM_GETTEXT, sizeof caption, reinterpret_cast<LPARAM>(caption),
                         SMTO_ABORTIFHUNG, 500, nullptr);
     const std::string kind =
@@ -84,6 +87,8 @@ void WatchLoop() {
         }
         for (HWND window : VisibleHandles()) {
             const std::string name = Describe(window);
+            if (name.empty())
+                continue;
             {
                 std::lock_guard<std::mutex> hold(state.lock);
                 if (std::find(state.seen.begin(), state.seen.end(), name) == state.seen.end())
@@ -176,7 +181,9 @@ CallWatch::~CallWatch() {
 std::vector<std::string> CallWatch::Windows() {
     std::vector<std::string> left;
     for (HWND window : VisibleHandles()) {
-        left.push_back(Describe(window));
+        const std::string name = Describe(window);
+        if (!name.empty())
+            left.push_back(name);
         Close(window);
     }
     WatchState& state = State();
@@ -190,8 +197,11 @@ std::vector<std::string> CallWatch::Windows() {
 
 std::vector<std::string> VisibleWindows() {
     std::vector<std::string> names;
-    for (HWND window : VisibleHandles())
-        names.push_back(Describe(window));
+    for (HWND window : VisibleHandles()) {
+        const std::string name = Describe(window);
+        if (!name.empty())
+            names.push_back(name);
+    }
     return names;
 }
 
