@@ -108,5 +108,12 @@ run "$@"
 if [ "$status" -ne 0 ] && [ "$elapsed" -lt 60 ]; then
     echo "wine-run.sh: Wine did not start $1 (status $status after $elapsed ms); starting it again" >&2
     run "$@"
+# Rarely (once in some 15,000 cases of CI, with a program that had printed
+# its result), the loader itself dies of SIGSEGV as the process ends, after
+# Wine's handlers are gone: a fault of our code would have been a Windows
+# exception. Such a run is made once more, and its second result stands.
+elif [ "$status" -eq 139 ]; then
+    echo "wine-run.sh: the Wine loader died of SIGSEGV running $1 (after $elapsed ms); running it again" >&2
+    run "$@"
 fi
 exit $status
