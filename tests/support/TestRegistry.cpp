@@ -5,6 +5,7 @@
 #include <objbase.h>
 
 #include <stdexcept>
+#include <string>
 
 using namespace quenzel::handles;
 
@@ -21,6 +22,17 @@ bool ValueExists(HKEY root, const std::string& path, const std::string& name, RE
         return false;
     return RegQueryValueExA(key.get(), name.empty() ? nullptr : name.c_str(), nullptr, nullptr,
                             nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+// A write refused with ERROR_ACCESS_DENIED means a run without the rights to
+// write HKEY_CLASSES_ROOT and HKEY_LOCAL_MACHINE, which is worth saying.
+[[noreturn]] void Refused(const std::string& what, LONG error) {
+    std::string text = "TestRegistry: cannot " + what + " (error " + std::to_string(error) + ")";
+    if (error == ERROR_ACCESS_DENIED)
+        text +=
+            ": access denied; the tests write the machine's registry and need to run from an "
+            "elevated prompt";
+    throw std::runtime_error(text);
 }
 
 }  // namespace
@@ -61,9 +73,9 @@ void TestRegistry::CreateKey(HKEY root, const std::string& path) {
         start = end + 1;
     }
     RegistryKey key;
-    if (RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | m_view, nullptr,
-                        key.put(), nullptr) != ERROR_SUCCESS)
-        throw std::runtime_error("TestRegistry: cannot create " + path);
+    if (const LONG error = RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0,
+                                           KEY_ALL_ACCESS | m_view, nullptr, key.put(), nullptr))
+        Refused("create " + path, error);
 }
 
 void TestRegistry::SetValue(HKEY root, const std::string& path, const std::string& name, DWORD type,
@@ -73,13 +85,13 @@ void TestRegistry::SetValue(HKEY root, const std::string& path, const std::strin
     if (keyExisted && !ValueExists(root, path, name, m_view))
         m_created.push_back({root, path, name, false});
     RegistryKey key;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_SET_VALUE | m_view, key.put()) != ERROR_SUCCESS)
-        throw std::runtime_error("TestRegistry: cannot open " + path);
+    if (const LONG error = RegOpenKeyExA(root, path.c_str(), 0, KEY_SET_VALUE | m_view, key.put()))
+        Refused("open " + path, error);
     const LONG result = RegSetValueExA(key.get(), name.empty() ? nullptr : name.c_str(), 0, type,
                                        static_cast<const BYTE*>(data), size);
     key.reset();
     if (result != ERROR_SUCCESS)
-        throw std::runtime_error("TestRegistry: cannot set " + path + "\\" + name);
+        Refused("set " + path + "\\" + name, result);
 }
 
 void TestRegistry::SetString(HKEY root, const std::string& path, const std::string& name,
