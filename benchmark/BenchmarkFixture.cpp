@@ -5,6 +5,7 @@
 #include "TestPaths.h"
 
 #include <cstdio>
+#include <string>
 
 using namespace quenzel::handles;
 
@@ -34,13 +35,19 @@ bool Exists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The first refusal of the run's registry writes, kept for the message.
+LONG g_writeRefusal = ERROR_SUCCESS;
+
 void SetDefault(HKEY root, const std::string& path, const std::string& value) {
     RegistryKey key;
-    if (RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(),
-                        nullptr) != ERROR_SUCCESS)
-        return;
-    RegSetValueExA(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>(value.size() + 1));
+    LONG result = RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                  key.put(), nullptr);
+    if (result == ERROR_SUCCESS)
+        result = RegSetValueExA(key.get(), nullptr, 0, REG_SZ,
+                                reinterpret_cast<const BYTE*>(value.c_str()),
+                                static_cast<DWORD>(value.size() + 1));
+    if (result != ERROR_SUCCESS && g_writeRefusal == ERROR_SUCCESS)
+        g_writeRefusal = result;
 }
 
 void RemoveKey(HKEY root, const std::string& path) {
@@ -140,7 +147,11 @@ void Fixture::Register() {
     if (!KeyExists(HKEY_CLASSES_ROOT,
                    "CLSID\\" + BracedGuid(LargeClass(LargeClassCount - 1)) + "\\InprocServer32") ||
         !KeyExists(HKEY_LOCAL_MACHINE, BranchProgIdKey(BranchProgIdCount - 1)))
-        m_problem = "cannot write the registrations";
+        m_problem =
+            g_writeRefusal == ERROR_ACCESS_DENIED
+                ? "cannot write the registrations: access denied (run the benchmark "
+                  "from an elevated prompt)"
+                : "cannot write the registrations (error " + std::to_string(g_writeRefusal) + ")";
 }
 
 void Fixture::Unregister() {

@@ -204,6 +204,28 @@ bool Wanted(const Options& options, const std::string& name) {
     return options.only.empty() || name.find(options.only) != std::string::npos;
 }
 
+// What one Windows call of the floor costs on this system, on average: the
+// floor's median time over the Windows calls one floor run makes. It is what
+// a run on another system (Windows against Wine) is set beside.
+void NoteFloorCallCost(Result& result, const Scenario& scenario, HMODULE library) {
+    CallCounts calls[2];
+    CountBothSides(scenario, library, calls);
+    if (scenario.tidy)
+        scenario.tidy();
+    long total = 0;
+    for (const auto& call : calls[1])
+        total += call.second;
+    if (total <= 0)
+        return;
+    const double microseconds = 1000.0 * result.floorTimes.Median() / static_cast<double>(total);
+    result.figures.push_back({"floor_windows_calls", static_cast<double>(total)});
+    result.figures.push_back({"floor_us_per_windows_call", microseconds});
+    char note[120];
+    std::snprintf(note, sizeof note, "floor: %ld Windows calls, %.2f us per call", total,
+                  microseconds);
+    result.notes.push_back(note);
+}
+
 class Runner {
 public:
     explicit Runner(const Options& options) : m_options(options) {
@@ -211,13 +233,17 @@ public:
         m_results.reserve(16);
     }
 
-    // The scenario's result, or null when it is not wanted.
-    Result* Run(const Scenario& scenario) {
+    // The scenario's result, or null when it is not wanted. With the
+    // library's module, the floor's calls are counted once more afterwards
+    // for their cost (the cold load's floor makes them in a DLL of its own).
+    Result* Run(const Scenario& scenario, HMODULE library = nullptr) {
         if (!Wanted(m_options, scenario.name))
             return nullptr;
         std::printf("running: %s\n", scenario.name.c_str());
         std::fflush(stdout);
         m_results.push_back(benchmark::Run(scenario, m_options.warmUp, m_options.rounds));
+        if (library)
+            NoteFloorCallCost(m_results.back(), scenario, library);
         return &m_results.back();
     }
 
@@ -282,26 +308,27 @@ void NoteHeapPeaks(Runner& runner, HostLibrary& library, Result& where) {
 
 // The scenarios that share one load of the library.
 void RunWarmScenarios(Runner& runner, Context& context, HMODULE scan) {
+    const HMODULE library = context.library.module;
     const double peakBefore = PeakWorkingSetMiB();
-    Result* large = runner.Run(RunMacroScenario(context, LargeClassCount, 1000));
+    Result* large = runner.Run(RunMacroScenario(context, LargeClassCount, 1000), library);
     const double peakAfter = PeakWorkingSetMiB();
     if (large)
         NotePeakWorkingSet(*large, peakBefore, peakAfter);
-    Result* small = runner.Run(RunMacroScenario(context, SmallClassCount, 100));
+    Result* small = runner.Run(RunMacroScenario(context, SmallClassCount, 100), library);
     if (large && small)
         NoteGrowth(*small, *large, *small,
                    {"library_2000_over_200", "floor_2000_over_200", "scaling_against_floor"},
                    "time 2,000/200", " (target within 5 %)");
     if (large || small)
         NoteHeapPeaks(runner, context.library, large ? *large : *small);
-    runner.Run(InformationScenario(context));
-    Result* farScan = runner.Run(ScanScenario(context, scan, ScanCount, 2));
-    Result* nearScan = runner.Run(ScanScenario(context, scan, ScanCount / 10, 2));
+    runner.Run(InformationScenario(context), library);
+    Result* farScan = runner.Run(ScanScenario(context, scan, ScanCount, 2), library);
+    Result* nearScan = runner.Run(ScanScenario(context, scan, ScanCount / 10, 2), library);
     if (farScan && nearScan)
         NoteGrowth(*farScan, *farScan, *nearScan,
                    {"library_5000_over_500", "floor_5000_over_500", "linearity_against_floor"},
                    "time at 5,000/at 500", "");
-    runner.Run(BranchScenario(context));
+    runner.Run(BranchScenario(context), library);
 }
 
 // The floor is only a floor when it imports what quenzel.dll imports.

@@ -27,7 +27,13 @@ set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES
     ${QUENZEL_GCC_LIBDIR}/include/c++
     ${QUENZEL_GCC_LIBDIR}/include/c++/${quenzel_triple}
     ${QUENZEL_GCC_LIBDIR}/include/c++/backward)
+set(quenzel_link_flags "-B${QUENZEL_GCC_LIBDIR} -L${QUENZEL_GCC_LIBDIR} -pthread")
+# clang registers the 32-bit fault guard's handler for SafeSEH (.sxdata), which
+# GNU ld cannot use.
+if(quenzel_processor STREQUAL "i686")
+    string(APPEND quenzel_link_flags " -Wl,-T,${CMAKE_CURRENT_LIST_DIR}/clang/discard-sxdata.ld")
+endif()
 foreach(kind EXE SHARED MODULE)
-    set(CMAKE_${kind}_LINKER_FLAGS_INIT "-B${QUENZEL_GCC_LIBDIR} -L${QUENZEL_GCC_LIBDIR} -pthread")
+    set(CMAKE_${kind}_LINKER_FLAGS_INIT "${quenzel_link_flags}")
 endforeach()
 

@@ -14,7 +14,24 @@
 //   then edi, esi, ebx, ebp of the caller, the return address, body, context.
 extern "C" int __cdecl quenzel_guarded_call(void (*body)(void*), void* context);
 
-asm(R"(
+// A linker that builds a SafeSEH table (link.exe, lld) takes the handlers an
+// object registers in its .sxdata section (.safeseh), and only from an object
+// whose @feat.00 symbol has bit 0 set: without both, an image with a table
+// would end the process at the guard's first fault. clang's assembler knows
+// .safeseh; GNU as 2.40 does not, so its object claims nothing (its linker
+// builds no table, and the loader then takes any handler).
+#if defined(__clang__)
+#define QUENZEL_SAFESEH_FEATURE                    \
+    "    .def @feat.00; .scl 3; .type 0; .endef\n" \
+    "    .globl @feat.00\n"                        \
+    "    .set @feat.00, 1\n"
+#define QUENZEL_SAFESEH_HANDLER "    .safeseh quenzel_guard_handler\n"
+#else
+#define QUENZEL_SAFESEH_FEATURE ""
+#define QUENZEL_SAFESEH_HANDLER ""
+#endif
+
+asm(QUENZEL_SAFESEH_FEATURE R"(
     .text
     .p2align 4
     .globl _quenzel_guarded_call
@@ -65,7 +82,7 @@ quenzel_guard_unwound:
 quenzel_guard_search:
     movl $1, %eax               # ExceptionContinueSearch
     ret
-)");
+)" QUENZEL_SAFESEH_HANDLER);
 
 namespace quenzel {
 

@@ -4,6 +4,7 @@
 
 #include "ClassIdentity.h"
 #include "Handles.h"
+#include "HostLibrariesOnPath.h"
 #include "HostEngine.h"
 #include "ServerFile.h"
 #include "TestPaths.h"
@@ -11,7 +12,20 @@
 
 using namespace quenzel;
 
-TEST(WithoutEngine, NoHostApplicationAndNothingToRelease) {
+namespace {
+
+class WithoutEngine : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::string found = HostLibraryOnSearchPath();
+        if (!found.empty())
+            GTEST_SKIP() << "the search path holds " << found;
+    }
+};
+
+}  // namespace
+
+TEST_F(WithoutEngine, NoHostApplicationAndNothingToRelease) {
     ASSERT_EQ(GetFileAttributesA((ProgramFolder() + "tarnhold.dll").c_str()),
               INVALID_FILE_ATTRIBUTES);
     ModuleHandle engine;
@@ -22,12 +36,12 @@ TEST(WithoutEngine, NoHostApplicationAndNothingToRelease) {
     EXPECT_FALSE(IdentifiesApplication(hr, application));
 }
 
-TEST(WithoutEngine, ImageIsSimplyNotFound) {
+TEST_F(WithoutEngine, ImageIsSimplyNotFound) {
     for (int attempt = 0; attempt < 2; ++attempt)
         EXPECT_EQ(LoadEngineImage(GetModuleHandleA(nullptr), "ANYIMAGE"), nullptr);
 }
 
-TEST(WithoutEngine, LibraryLoadsAndAnswers) {
+TEST_F(WithoutEngine, LibraryLoadsAndAnswers) {
     ModuleHandle owner(LoadLibraryA((ProgramFolder() + "quenzel.dll").c_str()));
     const HMODULE library = owner.get();
     ASSERT_NE(library, nullptr) << GetLastError();
@@ -46,7 +60,7 @@ TEST(WithoutEngine, LibraryLoadsAndAnswers) {
     owner.reset();
 }
 
-TEST(WithoutEngine, IdentityLookupsAreTheStandardAnswers) {
+TEST_F(WithoutEngine, IdentityLookupsAreTheStandardAnswers) {
     ModuleHandle owner(LoadLibraryA((ProgramFolder() + "quenzel.dll").c_str()));
     const HMODULE library = owner.get();
     ASSERT_NE(library, nullptr);
@@ -72,4 +86,22 @@ TEST(WithoutEngine, IdentityLookupsAreTheStandardAnswers) {
     char file[260] = {};
     EXPECT_EQ(LocateServerFile(dictionary, file), S_OK);
     EXPECT_NE(file[0], '\0');
+}
+
+// The check itself: a control library in the current folder is on the search
+// path, and is named.
+TEST(HostLibrariesOnPath, AControlLibraryInTheCurrentFolderIsFound) {
+    std::string found;
+    {
+        TempFolder folder;
+        ASSERT_TRUE(CopyInto(ProgramFolder() + "..\\bin\\control-variants\\both\\control.dll",
+                             folder / "control.dll"));
+        char previous[MAX_PATH] = {};
+        GetCurrentDirectoryA(sizeof previous, previous);
+        ASSERT_TRUE(SetCurrentDirectoryA(folder.Path().c_str()));
+        found = HostLibraryOnSearchPath();
+        SetCurrentDirectoryA(previous);
+        EXPECT_EQ(_stricmp(found.c_str(), (folder / "control.dll").c_str()), 0) << found;
+    }
+    EXPECT_EQ(HostLibraryOnSearchPath(), "");
 }

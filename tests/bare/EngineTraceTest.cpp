@@ -8,6 +8,7 @@
 #include "ButtonStyle.h"
 #include "Handles.h"
 #include "HostEngine.h"
+#include "HostLibrariesOnPath.h"
 #include "ImportPatch.h"
 #include "TarnholdDouble.h"
 #include "TestPaths.h"
@@ -30,6 +31,9 @@ std::string BinFolder() { return ProgramFolder() + "..\\bin\\"; }
 class EngineTrace : public testing::Test {
 protected:
     void SetUp() override {
+        const std::string found = HostLibraryOnSearchPath();
+        if (!found.empty())
+            GTEST_SKIP() << "the search path holds " << found;
         ASSERT_TRUE(m_patch.Installed());
         g_lines.clear();
         SetEnvironmentVariableA("QUENZEL_TRACE", "1");

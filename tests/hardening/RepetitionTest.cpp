@@ -73,8 +73,15 @@ protected:
 
 }  // namespace
 
-// The counters themselves see one more bitmap, handle and module.
+// The counters themselves see one more bitmap, handle and module, whichever
+// way they count (recorded, for a run set beside another system's).
 TEST(RepetitionCounters, SeeWhatAProcessHolds) {
+    DWORD systemHandles = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &systemHandles);
+    RecordProperty("HandleCounter", systemHandles ? "GetProcessHandleCount" : "handle scan");
+    RecordProperty("GdiCounter", GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)
+                                     ? "GetGuiResources"
+                                     : "bitmap scan");
     const ResourceCounts before = CountResources();
     Bitmap bitmap(CreateBitmap(4, 4, 1, 1, nullptr));
     KernelHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));

@@ -211,6 +211,8 @@ void CloseVisibleWindows() {
 }
 
 int CountBitmaps() {
+    if (const DWORD objects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS))
+        return static_cast<int>(objects);
     // A handle's low word indexes the process's GDI table; a zero high word
     // matches any generation.
     int count = 0;
@@ -221,8 +223,11 @@ int CountBitmaps() {
 }
 
 int CountHandles() {
-    // GetProcessHandleCount answers 0 under Wine: look at every handle value
-    // the process could hold instead.
+    DWORD system = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &system) && system != 0)
+        return static_cast<int>(system);
+    // Under Wine the system answers 0: look at every handle value the process
+    // could hold instead.
     int count = 0;
     for (UINT_PTR value = 4; value < 0x10000; value += 4) {
         DWORD flags = 0;

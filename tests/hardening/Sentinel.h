@@ -34,18 +34,19 @@ std::vector<std::string> VisibleWindows();
 void CloseVisibleWindows();
 
 struct ResourceCounts {
-    DWORD handles = 0;        // kernel handles, found by their values
+    DWORD handles = 0;        // kernel handles
     SIZE_T privateBytes = 0;  // committed private memory
     int modules = 0;
-    int bitmaps = 0;
+    int bitmaps = 0;  // GDI objects where the system counts them, else bitmaps
 };
 // All four counts; the handle, memory and bitmap counts take a scan each.
 ResourceCounts CountResources();
 int CountModules();
-// The process's kernel handles, found by their values.
+// The process's kernel handles: GetProcessHandleCount where it answers, else
+// (Wine) the handle values that name one.
 int CountHandles();
-// The live bitmaps of the process, found by their handles (the GDI counters
-// of the system answer 0 under Wine).
+// The process's GDI objects where GetGuiResources answers; else (Wine) its
+// live bitmaps, found by their handles.
 int CountBitmaps();
 // True when a module of that path is loaded in the process.
 bool ModuleLoaded(const std::string& path);

@@ -88,19 +88,31 @@ TEST_F(ClsidFromProgId, NullClsidGivesTheStandardAnswer) {
     EXPECT_TRUE(balance.Balanced()) << balance.Report();
 }
 
-// What a 32-bit program writes to HKLM\Software appears to 64-bit programs
-// under HKLM\Software\Wow6432Node. The library reads its own process's view,
-// so for the 64-bit library a branch there is not the application's; to a
-// 32-bit library on a 32-bit system the key is only a name, with the same answer.
+// A 32-bit and a 64-bit program each see their own view of HKLM\Software. The
+// library reads its own process's view, so a branch written in the other view
+// is not the application's. A system with one view only (32-bit Windows, a
+// 32-bit Wine prefix) ignores the flag that names the other: the write then
+// lands in this process's view, and there is nothing to test.
 TEST_F(ClsidFromProgId, BranchInTheOtherViewIsNotRead) {
     TestApplication application(m_engine);
-    const std::string software = "Software\\";
-    m_registry.SetString(HKEY_LOCAL_MACHINE,
-                         software + "Wow6432Node\\" + BranchKey.substr(software.size()), "",
-                         BranchClsid);
-    EXPECT_EQ(Call(Wide(StandardProgId)), std::make_pair(S_OK, std::string(StandardClsid)));
-    m_registry.SetString(HKEY_LOCAL_MACHINE, BranchKey, "", BranchClsid);
-    EXPECT_EQ(Call(Wide(StandardProgId)), std::make_pair(S_OK, std::string(BranchClsid)));
+    const REGSAM otherView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+    auto opens = [](REGSAM view) {
+        quenzel::handles::RegistryKey key;
+        return RegOpenKeyExA(HKEY_LOCAL_MACHINE, BranchKey.c_str(), 0, KEY_QUERY_VALUE | view,
+                             key.put()) == ERROR_SUCCESS;
+    };
+    {
+        TestRegistry other(otherView);
+        other.SetString(HKEY_LOCAL_MACHINE, BranchKey, "", BranchClsid);
+        if (opens(0))
+            GTEST_SKIP() << "the system has one registry view only: the branch written with "
+                         << (otherView == KEY_WOW64_32KEY ? "KEY_WOW64_32KEY" : "KEY_WOW64_64KEY")
+                         << " is this process's";
+        EXPECT_EQ(Call(Wide(StandardProgId)), std::make_pair(S_OK, std::string(StandardClsid)));
+        m_registry.SetString(HKEY_LOCAL_MACHINE, BranchKey, "", BranchClsid);
+        EXPECT_EQ(Call(Wide(StandardProgId)), std::make_pair(S_OK, std::string(BranchClsid)));
+    }
+    EXPECT_FALSE(opens(otherView)) << "the other view's branch is removed with its writer";
 }
 
 // A C++ exception must never cross into a host built by another compiler.

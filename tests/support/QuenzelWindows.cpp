@@ -2,6 +2,7 @@
 
 #include "resource.h"
 
+#include <commdlg.h>
 #include <dlgs.h>
 
 namespace {
@@ -75,9 +76,23 @@ DialogAction DoubleClickItem(const std::string& item) {
     };
 }
 
+FileNameTyping TypeIntoFileNameField(HWND dialog, const std::string& path) {
+    // CDM_SETCONTROLTEXT is how the Explorer-style dialog takes a control's
+    // text; a dialog it does not reach gets the text set on the field itself.
+    HWND field = FileNameField(dialog);
+    if (!field)
+        return FileNameTyping::NotTyped;
+    SendMessageA(dialog, CDM_SETCONTROLTEXT, GetDlgCtrlID(field),
+                 reinterpret_cast<LPARAM>(path.c_str()));
+    if (TextOf(field) == path)
+        return FileNameTyping::ByDialogMessage;
+    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    return TextOf(field) == path ? FileNameTyping::ByField : FileNameTyping::NotTyped;
+}
+
 DialogAction TypeFileName(const std::string& path) {
     return [path](HWND window) {
-        SendMessageA(FileNameField(window), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+        TypeIntoFileNameField(window, path);
         Click(window, IDOK);
     };
 }

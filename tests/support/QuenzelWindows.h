@@ -22,4 +22,7 @@ DialogAction SelectOnly(const std::string& item);  // selects, nothing more
 DialogAction DoubleClickItem(const std::string& item);
 // In the open-file dialog.
 DialogAction TypeFileName(const std::string& path);  // types, then OK
-DialogAction PressHelp();                            // its pshHelp
+enum class FileNameTyping { ByDialogMessage, ByField, NotTyped };
+// Types path into its file-name field, and says how it got there.
+FileNameTyping TypeIntoFileNameField(HWND dialog, const std::string& path);
+DialogAction PressHelp();  // its pshHelp

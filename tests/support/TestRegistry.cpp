@@ -5,22 +5,34 @@
 #include <objbase.h>
 
 #include <stdexcept>
+#include <string>
 
 using namespace quenzel::handles;
 
 namespace {
 
-bool KeyExists(HKEY root, const std::string& path) {
+bool KeyExists(HKEY root, const std::string& path, REGSAM view) {
     RegistryKey key;
-    return RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
+    return RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | view, key.put()) == ERROR_SUCCESS;
 }
 
-bool ValueExists(HKEY root, const std::string& path, const std::string& name) {
+bool ValueExists(HKEY root, const std::string& path, const std::string& name, REGSAM view) {
     RegistryKey key;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | view, key.put()) != ERROR_SUCCESS)
         return false;
     return RegQueryValueExA(key.get(), name.empty() ? nullptr : name.c_str(), nullptr, nullptr,
                             nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+// A write refused with ERROR_ACCESS_DENIED means a run without the rights to
+// write HKEY_CLASSES_ROOT and HKEY_LOCAL_MACHINE, which is worth saying.
+[[noreturn]] void Refused(const std::string& what, LONG error) {
+    std::string text = "TestRegistry: cannot " + what + " (error " + std::to_string(error) + ")";
+    if (error == ERROR_ACCESS_DENIED)
+        text +=
+            ": access denied; the tests write the machine's registry and need to run from an "
+            "elevated prompt";
+    throw std::runtime_error(text);
 }
 
 }  // namespace
@@ -28,11 +40,17 @@ bool ValueExists(HKEY root, const std::string& path, const std::string& name) {
 TestRegistry::~TestRegistry() {
     for (auto it = m_created.rbegin(); it != m_created.rend(); ++it) {
         if (it->wholeKey) {
-            RegDeleteTreeA(it->root, it->path.c_str());
-            RegDeleteKeyA(it->root, it->path.c_str());
+            // The key is opened in the view it was written in, and what lies
+            // below it goes through that handle.
+            RegistryKey key;
+            if (RegOpenKeyExA(it->root, it->path.c_str(), 0, KEY_ALL_ACCESS | m_view, key.put()) ==
+                ERROR_SUCCESS)
+                RegDeleteTreeA(key.get(), nullptr);
+            key.reset();
+            RegDeleteKeyExA(it->root, it->path.c_str(), m_view, 0);
         } else {
             RegistryKey key;
-            if (RegOpenKeyExA(it->root, it->path.c_str(), 0, KEY_SET_VALUE, key.put()) ==
+            if (RegOpenKeyExA(it->root, it->path.c_str(), 0, KEY_SET_VALUE | m_view, key.put()) ==
                 ERROR_SUCCESS)
                 RegDeleteValueA(key.get(), it->value.empty() ? nullptr : it->value.c_str());
         }
@@ -48,32 +66,32 @@ void TestRegistry::CreateKey(HKEY root, const std::string& path) {
         if (end == std::string::npos)
             end = path.size();
         prefix = path.substr(0, end);
-        if (!KeyExists(root, prefix)) {
+        if (!KeyExists(root, prefix, m_view)) {
             m_created.push_back({root, prefix, "", true});
             break;
         }
         start = end + 1;
     }
     RegistryKey key;
-    if (RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
-                        nullptr) != ERROR_SUCCESS)
-        throw std::runtime_error("TestRegistry: cannot create " + path);
+    if (const LONG error = RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0,
+                                           KEY_ALL_ACCESS | m_view, nullptr, key.put(), nullptr))
+        Refused("create " + path, error);
 }
 
 void TestRegistry::SetValue(HKEY root, const std::string& path, const std::string& name, DWORD type,
                             const void* data, DWORD size) {
-    const bool keyExisted = KeyExists(root, path);
+    const bool keyExisted = KeyExists(root, path, m_view);
     CreateKey(root, path);
-    if (keyExisted && !ValueExists(root, path, name))
+    if (keyExisted && !ValueExists(root, path, name, m_view))
         m_created.push_back({root, path, name, false});
     RegistryKey key;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_SET_VALUE, key.put()) != ERROR_SUCCESS)
-        throw std::runtime_error("TestRegistry: cannot open " + path);
+    if (const LONG error = RegOpenKeyExA(root, path.c_str(), 0, KEY_SET_VALUE | m_view, key.put()))
+        Refused("open " + path, error);
     const LONG result = RegSetValueExA(key.get(), name.empty() ? nullptr : name.c_str(), 0, type,
                                        static_cast<const BYTE*>(data), size);
     key.reset();
     if (result != ERROR_SUCCESS)
-        throw std::runtime_error("TestRegistry: cannot set " + path + "\\" + name);
+        Refused("set " + path + "\\" + name, result);
 }
 
 void TestRegistry::SetString(HKEY root, const std::string& path, const std::string& name,

@@ -10,7 +10,9 @@
 
 class TestRegistry {
 public:
-    TestRegistry() = default;
+    // view: 0 for this process's own view of the registry, or KEY_WOW64_64KEY
+    // or KEY_WOW64_32KEY for the one that flag names.
+    explicit TestRegistry(REGSAM view = 0) : m_view(view) {}
     ~TestRegistry();
     TestRegistry(const TestRegistry&) = delete;
     TestRegistry& operator=(const TestRegistry&) = delete;
@@ -33,6 +35,7 @@ private:
         std::string value;  // empty path part: a whole key
         bool wholeKey;
     };
+    REGSAM m_view;
     std::vector<Created> m_created;
 };
 

@@ -98,6 +98,24 @@ TEST(DialogDriver, TypesAFileNameInTheOpenFileDialog) {
     EXPECT_EQ(driver.Seen()[0].filters, (std::vector<std::string>{"Macro servers", "All files"}));
 }
 
+// The file name goes in through CDM_SETCONTROLTEXT, the message the
+// Explorer-style dialog documents for setting a control's text; setting the
+// field's own text is only for a dialog that message does not reach.
+TEST(DialogDriver, TypesTheFileNameThroughTheDialogsOwnMessage) {
+    const std::string existing = ProgramFolder() + "quenzel.drx";
+    char file[MAX_PATH] = {};
+    FileNameTyping typing = FileNameTyping::NotTyped;
+    DialogDriver driver(QuenzelWindows(), {{OpenFileWindow, [&typing, existing](HWND window) {
+                                                typing = TypeIntoFileNameField(window, existing);
+                                                Click(window, IDOK);
+                                            }}});
+    EXPECT_TRUE(ShowOpenFile(file));
+    driver.Finish();
+    EXPECT_EQ(driver.Failures(), std::vector<std::string>{});
+    EXPECT_EQ(typing, FileNameTyping::ByDialogMessage);
+    EXPECT_EQ(_stricmp(file, existing.c_str()), 0) << file;
+}
+
 TEST(DialogDriver, CancelsTheOpenFileDialog) {
     char file[MAX_PATH] = {};
     DialogDriver driver(QuenzelWindows(), {{OpenFileWindow, PressCancel()}});

@@ -286,6 +286,46 @@ TEST_F(Inspection, TypeLibraryShapes) {
     EXPECT_TRUE(Traces().empty());
 }
 
+// A coclass that lists the interface with the command members second, as its
+// [default]. The library asks the class's own type information for each
+// member, so it answers what the system's look-up on a coclass answers, and
+// both are recorded. Wine 8 searches the first interface listed only; what
+// Windows does is recorded, not assumed.
+TEST_F(Inspection, ConventionInterfaceListedSecondIsWhatTheSystemFinds) {
+    Register("QuenzelTest.SecondDefault", 0x60);
+    const std::string file = Fixture("second-default.dll");
+    handles::ComPtr<ITypeLib> library;
+    ASSERT_EQ(LoadTypeLibEx(Wide(file).c_str(), REGKIND_NONE, library.put()), S_OK);
+    handles::ComPtr<ITypeInfo> coclass;
+    ASSERT_EQ(library->GetTypeInfoOfGuid(GuidFromText(Clsid(0x60)), coclass.put()), S_OK);
+    auto finds = [&coclass](const wchar_t* member) {
+        std::wstring name = member;
+        LPOLESTR names[] = {&name[0]};
+        DISPID id = DISPID_UNKNOWN;
+        return SUCCEEDED(coclass->GetIDsOfNames(names, 1, &id));
+    };
+    const bool first = finds(L"Refresh");
+    const bool second = finds(L"Command_Initialize");
+    EXPECT_EQ(finds(L"Dialog"), second) << "both members of the second interface alike";
+    RecordProperty("FirstInterfaceMemberFound", first ? "yes" : "no");
+    RecordProperty("DefaultInterfaceListedSecondMemberFound", second ? "yes" : "no");
+
+    const Outcome outcome = Inspect(file, 4);
+    EXPECT_EQ(outcome.hr, S_OK);
+    EXPECT_EQ(outcome.entries, second
+                                   ? std::vector<Entry>{E("QuenzelTest.SecondDefault", 0x002, 0x60)}
+                                   : std::vector<Entry>{});
+    EXPECT_TRUE(Traces().empty());
+
+    using VersionFunction = const char*(__cdecl*)();
+    const auto wineVersion = reinterpret_cast<VersionFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version")));
+    if (wineVersion && strncmp(wineVersion(), "8.", 2) == 0) {
+        EXPECT_TRUE(first) << "Wine 8 finds the members of the first interface listed";
+        EXPECT_FALSE(second) << "Wine 8 no longer stops at the first interface listed";
+    }
+}
+
 TEST_F(Inspection, ProgIdOf39IsListedAndOf40Skipped) {
     const std::string p39 = "QuenzelTest.ThirtyNine.Characters.Long1";
     const std::string p40 = "QuenzelTest.Forty.Characters.Long.ABCDEF";

@@ -121,9 +121,12 @@ TEST(Parse, NullTailBufferStillClearsTheCapacity) {
     }
 }
 
-// Run only by the code page 932 entry of CTest, which sets LC_ALL=ja_JP.UTF-8.
+// Under Wine the code page 932 entry of CTest sets LC_ALL=ja_JP.UTF-8; Windows
+// has it with a Japanese system locale.
 TEST(CodePage932, TailCapacityCountsTheBytesOfADoubleByteCodePage) {
-    ASSERT_EQ(GetACP(), 932u) << "this case runs with LC_ALL=ja_JP.UTF-8 only";
+    if (GetACP() != 932)
+        GTEST_SKIP() << "the ANSI code page is " << GetACP()
+                     << ", not 932: the case needs a Japanese system locale";
     // Two characters, four bytes in code page 932, and the terminator.
     const wchar_t wide[] = L"T \"m\" \u65E5\u672C";
     char reference[32];
