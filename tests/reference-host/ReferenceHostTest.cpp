@@ -6,6 +6,7 @@
 
 #include "SelectionFixtures.h"
 #include "HostCommands.h"
+#include "HostHandles.h"
 #include "HostLibrary.h"
 #include "HostProcess.h"
 #include "TarnholdDouble.h"
@@ -279,6 +280,38 @@ TEST_F(ReferenceHost, ScreenshotIsWrittenAndTheHostEnds) {
     const std::string file = ReadFile(picture);
     ASSERT_GT(file.size(), 54u);
     EXPECT_EQ(file.substr(0, 2), "BM");
+}
+
+int CALLBACK CountFamily(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM count) {
+    ++*reinterpret_cast<int*>(count);
+    return 1;
+}
+
+struct FontCase {
+    const char* name;
+    const char* family;
+};
+
+// Wine's own fonts, linked into the prefix: the title bar's buttons are
+// Marlett's glyphs, and dialogs take Tahoma for "MS Shell Dlg".
+const FontCase FontCases[] = {
+    {"title bar buttons", "Marlett"},
+    {"dialog text", "Tahoma"},
+};
+
+TEST(WineFonts, WinesOwnFontsAreFound) {
+    WindowDc screen(nullptr);
+    ASSERT_NE(screen.get(), nullptr);
+    for (const FontCase& row : FontCases) {
+        SCOPED_TRACE(row.name);
+        LOGFONTA wanted = {};
+        wanted.lfCharSet = DEFAULT_CHARSET;
+        lstrcpynA(wanted.lfFaceName, row.family, LF_FACESIZE);
+        int found = 0;
+        EnumFontFamiliesExA(screen.get(), &wanted, CountFamily, reinterpret_cast<LPARAM>(&found),
+                            0);
+        EXPECT_GT(found, 0) << row.family << " is not in the prefix's Fonts folder";
+    }
 }
 
 }  // namespace
