@@ -1,7 +1,9 @@
 // The toolbar of macro commands: one button per reference, with the image,
 // colour, tooltip and status text the library answers for it, in the style
-// the host's control library answers. Rebuilt as a whole when the references
-// or the style change.
+// the host's control library answers. Each button shows the image unscaled
+// when it fits (a 16 by 16 image centred on a large button) and the colour
+// as a band below it. Rebuilt as a whole when the references or the style
+// change.
 #pragma once
 
 #include "HostHandles.h"
@@ -27,9 +29,6 @@ public:
     const CommandButton* ButtonOf(int commandId) const;
     // The button the mouse is over, or null.
     const CommandButton* HotButton() const;
-
-    // Draws each button's colour as a band along its bottom edge (NM_CUSTOMDRAW).
-    LRESULT CustomDraw(NMTBCUSTOMDRAW* draw) const;
 
     // The parent is being destroyed, and its children with it.
     void Forget() { m_toolbar.release(); }

@@ -236,8 +236,6 @@ LRESULT MainWindow::OnNotify(NMHDR* header) {
     if (header->hwndFrom != m_bar.Handle())
         return 0;
     switch (header->code) {
-    case NM_CUSTOMDRAW:
-        return m_bar.CustomDraw(reinterpret_cast<NMTBCUSTOMDRAW*>(header));
     case TBN_HOTITEMCHANGE: {
         const auto* change = reinterpret_cast<NMTBHOTITEM*>(header);
         const CommandButton* button =

@@ -172,6 +172,12 @@ RECT HostProcess::ButtonRect(int index) const {
     return rect;
 }
 
+RECT HostProcess::ButtonOnScreen(int index) const {
+    RECT rect = ButtonRect(index);
+    MapWindowPoints(Toolbar(), nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
 std::string HostProcess::Tooltip(int commandId) const {
     HWND tips = reinterpret_cast<HWND>(SendMessageA(Toolbar(), TB_GETTOOLTIPS, 0, 0));
     if (!tips)
@@ -196,6 +202,10 @@ std::string HostProcess::StatusText() const {
         return "(too long)";
     SendMessageA(StatusBar(), SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(memory.Address()));
     return memory.Text(0, LOWORD(length));
+}
+
+void HostProcess::MoveMouseAway() {
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
 }
 
 std::string HostProcess::Hover(int index, DWORD timeoutMs) const {

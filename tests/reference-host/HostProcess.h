@@ -45,11 +45,16 @@ public:
     int ButtonCount() const;
     SIZE ButtonSize() const;
     RECT ButtonRect(int index) const;
+    // The button's rectangle on the screen.
+    RECT ButtonOnScreen(int index) const;
     std::string Tooltip(int commandId) const;
     std::string StatusText() const;
     // Puts the mouse over button index and waits until the status bar
     // shows something else than before; returns what it shows then.
     std::string Hover(int index, DWORD timeoutMs = 5000) const;
+    // Puts the mouse pointer on the screen's last pixel, away from the window.
+    static void MoveMouseAway();
+
     // A list view's cell, read through the host's memory.
     std::string ListViewText(HWND list, int row, int column) const;
 

@@ -1,7 +1,8 @@
 // The reference host, quenzel-host.exe, driven from outside as a person would
-// drive it: its toolbar, tooltips, status bar, View menu, Run Macro through
-// the library's dialogs, a command started from its button, the add-ins page.
-// What it shows is compared with what the library's exports answer here.
+// drive it: its toolbar (each button's pixels against the library's image),
+// tooltips, status bar, View menu, F1, Run Macro through the library's
+// dialogs, a command started from its button, the add-ins page. What it shows
+// is compared with what the library's exports answer here.
 #include <gtest/gtest.h>
 
 #include "SelectionFixtures.h"
@@ -17,12 +18,33 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 namespace {
 
 constexpr int CommandListId = 1008;  // the list of dialog 101
+
+// The tests' own server (bin/fixtures/host/host-fixture.dll): Plain, a
+// command with a plain 16 by 16 image and long texts, and Switch, an add-in
+// whose IsInstalled follows Install and UnInstall.
+constexpr const char* PlainProgId = "QuenzelHostTest.Plain";
+constexpr const char* SwitchProgId = "QuenzelHostTest.Switch";
+
+void RegisterHostFixture(TestRegistry& registry) {
+    const std::string server = ProgramFolder() + "fixtures\\host\\host-fixture.dll";
+    const char* const classes[][2] = {
+        {PlainProgId, "{6A0B57E1-3000-4C1D-8E2F-000000000001}"},
+        {SwitchProgId, "{6A0B57E1-3000-4C1D-8E2F-000000000002}"},
+    };
+    for (const auto& entry : classes) {
+        registry.RegisterProgId(entry[0], entry[1]);
+        const std::string key = std::string("CLSID\\") + entry[1] + "\\InprocServer32";
+        registry.SetString(HKEY_CLASSES_ROOT, key, "", server);
+        registry.SetString(HKEY_CLASSES_ROOT, key, "ThreadingModel", "Apartment");
+    }
+}
 
 struct Answer {
     std::string tooltip;
@@ -45,6 +67,17 @@ Answer LibraryAnswer(const std::string& reference) {
     answer.tooltip = tip;
     answer.status = status;
     return answer;
+}
+
+// Asks done every 20 ms until it is true or timeoutMs have passed; true when it came.
+template <class Done>
+bool WaitUntil(Done done, DWORD timeoutMs = 5000) {
+    for (const DWORD start = GetTickCount(); !done();) {
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        Sleep(20);
+    }
+    return true;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -280,6 +313,166 @@ TEST_F(ReferenceHost, ScreenshotIsWrittenAndTheHostEnds) {
     const std::string file = ReadFile(picture);
     ASSERT_GT(file.size(), 54u);
     EXPECT_EQ(file.substr(0, 2), "BM");
+}
+
+// Pixels as 0x00RRGGBB, row by row from the top.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<DWORD> pixels;
+    DWORD At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+Picture PictureOf(HBITMAP bitmap) {
+    Picture picture;
+    BITMAP info = {};
+    if (!GetObjectA(bitmap, sizeof info, &info))
+        return picture;
+    BITMAPINFO format = {};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = info.bmWidth;
+    format.bmiHeader.biHeight = -abs(info.bmHeight);  // top row first
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    std::vector<DWORD> pixels(static_cast<size_t>(info.bmWidth) * abs(info.bmHeight));
+    WindowDc screen(nullptr);
+    if (!GetDIBits(screen.get(), bitmap, 0, abs(info.bmHeight), pixels.data(), &format,
+                   DIB_RGB_COLORS))
+        return picture;
+    for (DWORD& pixel : pixels)
+        pixel &= 0xFFFFFF;
+    picture.width = info.bmWidth;
+    picture.height = abs(info.bmHeight);
+    picture.pixels = std::move(pixels);
+    return picture;
+}
+
+// What the screen shows in rect: another process's windows, as a person sees them.
+Picture ScreenPicture(const RECT& rect) {
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    WindowDc screen(nullptr);
+    MemoryDc dc(CreateCompatibleDC(screen.get()));
+    GdiHandle bitmap(CreateCompatibleBitmap(screen.get(), width, height));
+    if (!dc || !bitmap)
+        return {};
+    {
+        Selection selected(dc.get(), bitmap.get());
+        BitBlt(dc.get(), 0, 0, width, height, screen.get(), rect.left, rect.top, SRCCOPY);
+    }
+    return PictureOf(static_cast<HBITMAP>(bitmap.get()));
+}
+
+// Where image lies in picture pixel for pixel, or {-1, -1}.
+POINT Find(const Picture& picture, const Picture& image) {
+    for (int top = 0; top + image.height <= picture.height; ++top)
+        for (int left = 0; left + image.width <= picture.width; ++left) {
+            bool same = true;
+            for (int y = 0; same && y < image.height; ++y)
+                for (int x = 0; same && x < image.width; ++x)
+                    same = picture.At(left + x, top + y) == image.At(x, y);
+            if (same)
+                return {left, top};
+        }
+    return {-1, -1};
+}
+
+DWORD Pixel(COLORREF colour) {
+    return (static_cast<DWORD>(GetRValue(colour)) << 16) | (GetGValue(colour) << 8) |
+           GetBValue(colour);
+}
+
+// GetMoreMacroInformation's image and colour for a reference here, with the
+// control library's double of variant (both, large, colour, none) answering
+// the button style.
+struct LibraryButton {
+    Picture image;
+    LONG colour = 0;
+};
+
+LibraryButton LibraryButtonOf(const std::string& reference, const char* variant) {
+    LibraryButton button;
+    SetDllDirectoryA((ProgramFolder() + "control-variants\\" + variant).c_str());
+    {
+        HostLibrary library;
+        HANDLE image = nullptr;
+        if (library)
+            library.GetMoreMacroInformation(reference.c_str(), nullptr, nullptr, nullptr, 0,
+                                            nullptr, 0, nullptr, 0, nullptr, nullptr, &image,
+                                            &button.colour);
+        GdiHandle owned(image);
+        if (owned)
+            button.image = PictureOf(static_cast<HBITMAP>(owned.get()));
+    }
+    SetDllDirectoryA(nullptr);
+    return button;
+}
+
+struct ButtonStyleCase {
+    const char* name;
+    const char* size;
+    const char* colours;
+    const char* variant;  // the control library's double that answers the same
+    int imageSize;        // of the sample's images in that style
+};
+
+const ButtonStyleCase ButtonStyleCases[] = {
+    {"small plain", "--small", "--monochrome", "none", 16},
+    {"small colour", "--small", "--colour", "colour", 16},
+    {"large plain", "--large", "--monochrome", "large", 24},
+    {"large colour", "--large", "--colour", "both", 24},
+};
+
+// The sample's two commands, with images of each style, and the fixture's,
+// whose one image is 16 by 16 in every style.
+const char* const PictureReferences[] = {"QuenzelSample.Hatch", "QuenzelSample.Palette",
+                                         PlainProgId};
+
+TEST_F(ReferenceHost, EachButtonShowsTheLibrarysImagePixelForPixelWithTheBandBelowIt) {
+    TestRegistry registry;
+    RegisterHostFixture(registry);
+    for (const ButtonStyleCase& style : ButtonStyleCases) {
+        SCOPED_TRACE(style.name);
+        DeleteFileA(Settings().c_str());
+        // No button is hot, no tooltip covers one.
+        HostProcess::MoveMouseAway();
+        std::vector<std::string> arguments = {style.size, style.colours};
+        for (const char* reference : PictureReferences) {
+            arguments.push_back("--add");
+            arguments.push_back(reference);
+        }
+        HostProcess host(Arguments(arguments));
+        ASSERT_TRUE(host.Started());
+        ASSERT_EQ(host.ButtonCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const std::string reference = PictureReferences[i];
+            SCOPED_TRACE(reference);
+            const LibraryButton expected = LibraryButtonOf(reference, style.variant);
+            const Picture& image = expected.image;
+            ASSERT_EQ(image.width, reference == PlainProgId ? 16 : style.imageSize);
+            ASSERT_EQ(image.height, image.width);
+            // The window may not be drawn yet when its first picture is taken.
+            Picture seen;
+            POINT at = {-1, -1};
+            WaitUntil([&] {
+                seen = ScreenPicture(host.ButtonOnScreen(i));
+                at = Find(seen, image);
+                return at.x >= 0;
+            });
+            ASSERT_GE(at.x, 0) << "the button does not show the library's image pixel for pixel";
+            // Centred across the button: a 16 by 16 image on a large button too.
+            EXPECT_LE(abs(2 * at.x + image.width - seen.width), 1) << at.x << " of " << seen.width;
+            // The band starts below the image's last row.
+            const int middle = at.x + image.width / 2;
+            int band = -1;
+            for (int y = at.y + image.height; band < 0 && y < seen.height; ++y)
+                if (seen.At(middle, y) == Pixel(static_cast<COLORREF>(expected.colour)))
+                    band = y;
+            EXPECT_GT(band, at.y + image.height - 1) << "no band in the command's colour below";
+        }
+        EXPECT_EQ(host.Close(), 0u);
+    }
 }
 
 int CALLBACK CountFamily(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM count) {
