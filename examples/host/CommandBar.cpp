@@ -145,6 +145,9 @@ void CommandBar::Build(HWND parent, const std::vector<std::string>& references, 
     // The texts are given to the tooltip itself, so that it shows them
     // without asking back.
     HWND tips = reinterpret_cast<HWND>(SendMessageA(toolbar, TB_GETTOOLTIPS, 0, 0));
+    // A long tooltip wraps instead of running across the screen.
+    if (tips)
+        SendMessageA(tips, TTM_SETMAXTIPWIDTH, 0, MaxTipWidth);
     for (size_t i = 0; tips && i < m_buttons.size(); ++i) {
         TOOLINFOA tool = {};
         tool.cbSize = sizeof tool;

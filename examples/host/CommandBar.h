@@ -19,8 +19,10 @@ struct CommandButton {
 
 class CommandBar {
 public:
+    static constexpr int MaxTipWidth = 300;
+
     // Replaces the toolbar of parent by one for references; large: 24-pixel
-    // images, else 16.
+    // images, else 16. Tooltips wrap at MaxTipWidth pixels.
     void Build(HWND parent, const std::vector<std::string>& references, bool large);
 
     HWND Handle() const { return m_toolbar.get(); }

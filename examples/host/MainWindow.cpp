@@ -7,10 +7,12 @@
 #include "quenzel.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 constexpr const char* ReadyText = "Ready";
+constexpr int StatusTextMargin = 3;
 
 std::string ColourText(LONG colour) {
     if (colour == -1)
@@ -19,6 +21,33 @@ std::string ColourText(LONG colour) {
     snprintf(text, sizeof text, "rgb(%d,%d,%d)", GetRValue(colour), GetGValue(colour),
              GetBValue(colour));
     return text;
+}
+
+// The text, or as much of it as fits in width pixels of dc's font followed
+// by "...". Characters are kept whole (a double-byte character too).
+std::string FitText(HDC dc, const std::string& text, int width) {
+    SIZE extent = {};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    if (extent.cx <= width)
+        return text;
+    constexpr const char* Ellipsis = "...";
+    SIZE dots = {};
+    GetTextExtentPoint32A(dc, Ellipsis, 3, &dots);
+    std::vector<int> ends;  // byte lengths of the text's prefixes, character by character
+    for (const char* c = text.c_str(); *c;) {
+        c = CharNextA(c);
+        ends.push_back(static_cast<int>(c - text.c_str()));
+    }
+    size_t low = 0, high = ends.size();  // ends[0, low) fit; ends[high, size) do not
+    while (low < high) {
+        const size_t middle = (low + high) / 2;
+        GetTextExtentPoint32A(dc, text.c_str(), ends[middle], &extent);
+        if (extent.cx + dots.cx <= width)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return text.substr(0, low == 0 ? 0 : static_cast<size_t>(ends[low - 1])) + Ellipsis;
 }
 
 std::string HelpText(const Presentation& shown) {
@@ -132,6 +161,7 @@ void MainWindow::Layout() {
     const int top = bar.bottom - bar.top;
     const int bottom = client.bottom - (status.bottom - status.top);
     MoveWindow(m_commandList, 0, top, client.right, bottom > top ? bottom - top : 0, TRUE);
+    FitStatus();
 }
 
 void MainWindow::Rebuild() {
@@ -166,7 +196,31 @@ void MainWindow::UpdateViewMenu() {
 }
 
 void MainWindow::ShowStatus(const std::string& text) {
-    SendMessageA(m_status, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    m_statusText = text;
+    FitStatus();
+}
+
+void MainWindow::FitStatus() {
+    if (!m_status)
+        return;
+    RECT client;
+    GetClientRect(m_status, &client);
+    // One part, ending where the size grip begins.
+    int right = client.right - GetSystemMetrics(SM_CXVSCROLL);
+    if (right < 0)
+        right = 0;
+    SendMessageA(m_status, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&right));
+    RECT part = {};
+    SendMessageA(m_status, SB_GETRECT, 0, reinterpret_cast<LPARAM>(&part));
+    int borders[3] = {};
+    SendMessageA(m_status, SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
+    // The bar keeps a few pixels inside the part's border on either side.
+    const int room = part.right - part.left - 2 * (borders[0] + StatusTextMargin);
+    WindowDc dc(m_status);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(m_status, WM_GETFONT, 0, 0));
+    Selection selected(dc.get(), font ? font : GetStockObject(DEFAULT_GUI_FONT));
+    const std::string shown = FitText(dc.get(), m_statusText, room);
+    SendMessageA(m_status, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(shown.c_str()));
 }
 
 const CLSID* MainWindow::Application() {

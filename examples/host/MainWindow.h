@@ -29,6 +29,9 @@ private:
     void Rebuild();
     void FillCommandList();
     void ShowStatus(const std::string& text);
+    // Shows the status text in the part left of the size grip, cut with an
+    // ellipsis where it does not fit; again after each change of size.
+    void FitStatus();
     void RunMacro(bool toToolbar);
     void RunButton(const CommandButton& button);
     void ShowHelp();
@@ -41,5 +44,6 @@ private:
     HWND m_commandList = nullptr;
     CommandBar m_bar;
     const CommandButton* m_lastHovered = nullptr;
+    std::string m_statusText;  // whole, as the library answered it
     CLSID m_application = GUID_NULL;
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "SelectionFixtures.h"
+#include "CommandBar.h"
 #include "HostCommands.h"
 #include "HostHandles.h"
 #include "HostLibrary.h"
@@ -473,6 +474,90 @@ TEST_F(ReferenceHost, EachButtonShowsTheLibrarysImagePixelForPixelWithTheBandBel
         }
         EXPECT_EQ(host.Close(), 0u);
     }
+}
+
+TEST_F(ReferenceHost, LongTooltipsWrapAtTheMaximumWidth) {
+    TestRegistry registry;
+    RegisterHostFixture(registry);
+    HostProcess::MoveMouseAway();
+    HostProcess host(Arguments({"--add", PlainProgId, "--add", "QuenzelSample.Hatch"}));
+    ASSERT_TRUE(host.Started());
+    HWND tips = host.Tooltips();
+    ASSERT_NE(tips, nullptr);
+    EXPECT_EQ(SendMessageA(tips, TTM_GETMAXTIPWIDTH, 0, 0), CommandBar::MaxTipWidth);
+    const std::string tooltip = LibraryAnswer(PlainProgId).tooltip;
+    ASSERT_GT(tooltip.size(), 100u);
+
+    // Shown over its button, the long one is no wider than the maximum and
+    // takes more than one line of the short one's height.
+    SIZE shown[2] = {};
+    for (int index : {1, 0}) {
+        host.Hover(index);
+        HWND window = host.WaitForWindow([tips](HWND candidate) { return candidate == tips; });
+        ASSERT_NE(window, nullptr) << "no tooltip over button " << index;
+        RECT frame;
+        GetWindowRect(window, &frame);
+        shown[index] = {frame.right - frame.left, frame.bottom - frame.top};
+        // What it shows, whole (TTM_GETTEXT gives no more than 80 characters).
+        char text[1024] = "";
+        SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+        EXPECT_EQ(text, index == 0 ? tooltip : LibraryAnswer("QuenzelSample.Hatch").tooltip);
+        HostProcess::MoveMouseAway();
+        PostMessageA(tips, TTM_POP, 0, 0);
+        WaitUntil([tips] { return !IsWindowVisible(tips); });
+    }
+    EXPECT_LE(shown[0].cx, CommandBar::MaxTipWidth + 16) << "the long tooltip is not wrapped";
+    EXPECT_GE(shown[0].cy, 2 * shown[1].cy - 8) << "the long tooltip is one line";
+    EXPECT_EQ(host.Close(), 0u);
+}
+
+// The status bar's font, which it takes from the system's metrics.
+GdiHandle StatusFont() {
+    NONCLIENTMETRICSA metrics = {};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    return GdiHandle(CreateFontIndirectA(&metrics.lfStatusFont));
+}
+
+TEST_F(ReferenceHost, LongStatusTextEndsWithAnEllipsisClearOfTheSizeGrip) {
+    TestRegistry registry;
+    RegisterHostFixture(registry);
+    HostProcess::MoveMouseAway();
+    HostProcess host(Arguments({"--add", PlainProgId}));
+    ASSERT_TRUE(host.Started());
+    const std::string whole = LibraryAnswer(PlainProgId).status;
+    ASSERT_GT(whole.size(), 200u);
+    std::string before = host.StatusText();
+    std::string shown = host.Hover(0);
+    for (int width : {0, 520}) {
+        SCOPED_TRACE(width ? "narrower window" : "as it starts");
+        if (width) {
+            // Resized by its user: the text is cut again for the new width.
+            before = shown;
+            SetWindowPos(host.Main(), nullptr, 0, 0, width, 300, SWP_NOMOVE | SWP_NOZORDER);
+            WaitUntil([&] { return (shown = host.StatusText()) != before; });
+            EXPECT_LT(shown.size(), before.size());
+        }
+        ASSERT_GT(shown.size(), 3u);
+        EXPECT_EQ(shown.substr(shown.size() - 3), "...") << shown;
+        EXPECT_EQ(whole.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0) << shown;
+
+        // One part, ending left of the grip, and the text fits in it.
+        RECT bar;
+        GetClientRect(host.StatusBar(), &bar);
+        const std::vector<int> parts = host.StatusParts();
+        ASSERT_EQ(parts.size(), 1u);
+        EXPECT_GT(parts[0], 0);
+        EXPECT_LE(parts[0], bar.right - GetSystemMetrics(SM_CXVSCROLL));
+        const RECT part = host.StatusPartRect(0);
+        WindowDc dc(host.StatusBar());
+        GdiHandle font = StatusFont();
+        Selection selected(dc.get(), font.get());
+        SIZE extent = {};
+        GetTextExtentPoint32A(dc.get(), shown.c_str(), static_cast<int>(shown.size()), &extent);
+        EXPECT_LE(extent.cx, part.right - part.left) << shown;
+    }
+    EXPECT_EQ(host.Close(), 0u);
 }
 
 int CALLBACK CountFamily(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM count) {
