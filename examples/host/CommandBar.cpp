@@ -165,11 +165,14 @@ const CommandButton* CommandBar::ButtonOf(int commandId) const {
     return &m_buttons[index];
 }
 
-const CommandButton* CommandBar::HotButton() const {
-    if (!m_toolbar)
+const CommandButton* CommandBar::ButtonUnderMouse() const {
+    POINT pointer;
+    if (!m_toolbar || !GetCursorPos(&pointer) || WindowFromPoint(pointer) != m_toolbar.get())
         return nullptr;
-    const int hot = static_cast<int>(SendMessageA(m_toolbar.get(), TB_GETHOTITEM, 0, 0));
-    if (hot < 0 || hot >= static_cast<int>(m_buttons.size()))
+    ScreenToClient(m_toolbar.get(), &pointer);
+    const int index = static_cast<int>(
+        SendMessageA(m_toolbar.get(), TB_HITTEST, 0, reinterpret_cast<LPARAM>(&pointer)));
+    if (index < 0 || index >= static_cast<int>(m_buttons.size()))
         return nullptr;
-    return &m_buttons[hot];
+    return &m_buttons[index];
 }

@@ -29,8 +29,8 @@ public:
     const std::vector<CommandButton>& Buttons() const { return m_buttons; }
     // The button of a toolbar command id, or null.
     const CommandButton* ButtonOf(int commandId) const;
-    // The button the mouse is over, or null.
-    const CommandButton* HotButton() const;
+    // The button under the mouse pointer, or null.
+    const CommandButton* ButtonUnderMouse() const;
 
     // The parent is being destroyed, and its children with it.
     void Forget() { m_toolbar.release(); }

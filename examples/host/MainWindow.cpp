@@ -2,6 +2,7 @@
 
 #include "AddInsDialog.h"
 #include "Automation.h"
+#include "HelpDialog.h"
 #include "HostCommands.h"
 #include "ListView.h"
 #include "quenzel.h"
@@ -114,7 +115,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         m_bar.Forget();
         return 0;
     case WM_COMMAND:
-        OnCommand(LOWORD(wParam));
+        OnCommand(LOWORD(wParam), HIWORD(wParam) == 1 && lParam == 0);
         return 0;
     case WM_NOTIFY:
         return OnNotify(reinterpret_cast<NMHDR*>(lParam));
@@ -165,7 +166,6 @@ void MainWindow::Layout() {
 }
 
 void MainWindow::Rebuild() {
-    m_lastHovered = nullptr;
     m_bar.Build(m_window.get(), m_settings.toolbar, m_settings.largeButtons);
     FillCommandList();
     UpdateViewMenu();
@@ -231,7 +231,7 @@ const CLSID* MainWindow::Application() {
     return &m_application;
 }
 
-void MainWindow::OnCommand(int id) {
+void MainWindow::OnCommand(int id, bool fromKey) {
     HWND window = m_window.get();
     if (const CommandButton* button = m_bar.ButtonOf(id)) {
         RunButton(*button);
@@ -269,7 +269,7 @@ void MainWindow::OnCommand(int id) {
         ShowAddInsDialog(window, m_settings.toolbar);
         break;
     case IDM_HELP_COMMAND:
-        ShowHelp();
+        ShowHelp(fromKey);
         break;
     case IDM_ABOUT:
         MessageBoxA(window,
@@ -294,8 +294,6 @@ LRESULT MainWindow::OnNotify(NMHDR* header) {
         const auto* change = reinterpret_cast<NMTBHOTITEM*>(header);
         const CommandButton* button =
             (change->dwFlags & HICF_LEAVING) ? nullptr : m_bar.ButtonOf(change->idNew);
-        if (button)
-            m_lastHovered = button;
         ShowStatus(button ? button->shown.status : ReadyText);
         return 0;
     }
@@ -347,14 +345,25 @@ void MainWindow::RunButton(const CommandButton& button) {
     }
 }
 
-void MainWindow::ShowHelp() {
-    const CommandButton* button = m_bar.HotButton();
-    if (!button)
-        button = m_lastHovered;
+// F1 over a toolbar button shows that button's help; F1 anywhere else and
+// Help > Command Help ask which of the toolbar's commands.
+void MainWindow::ShowHelp(bool fromKey) {
+    const CommandButton* button = fromKey ? m_bar.ButtonUnderMouse() : nullptr;
     if (!button) {
-        MessageBoxA(m_window.get(), "Point at a toolbar button and press F1 for its help.", "Help",
-                    MB_OK | MB_ICONINFORMATION);
-        return;
+        const std::vector<CommandButton>& buttons = m_bar.Buttons();
+        if (buttons.empty()) {
+            MessageBoxA(m_window.get(),
+                        "The toolbar has no commands. Put one on it with Macro > Add to Toolbar.",
+                        "Help", MB_OK | MB_ICONINFORMATION);
+            return;
+        }
+        std::vector<std::string> references;
+        for (const CommandButton& each : buttons)
+            references.push_back(each.reference);
+        const int chosen = AskForHelpCommand(m_window.get(), references);
+        if (chosen < 0)
+            return;
+        button = &buttons[chosen];
     }
     const Presentation& shown = button->shown;
     const std::string text =

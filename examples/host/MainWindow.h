@@ -23,7 +23,8 @@ private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void OnCreate(HWND window);
-    void OnCommand(int id);
+    // fromKey: the command came from an accelerator (F1), not a menu.
+    void OnCommand(int id, bool fromKey);
     LRESULT OnNotify(NMHDR* header);
     void Layout();
     void Rebuild();
@@ -34,7 +35,7 @@ private:
     void FitStatus();
     void RunMacro(bool toToolbar);
     void RunButton(const CommandButton& button);
-    void ShowHelp();
+    void ShowHelp(bool fromKey);
     void UpdateViewMenu();
     const CLSID* Application();
 
@@ -43,7 +44,6 @@ private:
     HWND m_status = nullptr;  // children go with the window
     HWND m_commandList = nullptr;
     CommandBar m_bar;
-    const CommandButton* m_lastHovered = nullptr;
     std::string m_statusText;  // whole, as the library answered it
     CLSID m_application = GUID_NULL;
 };

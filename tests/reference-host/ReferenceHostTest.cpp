@@ -133,19 +133,85 @@ TEST_F(ReferenceHost, ToolbarShowsWhatTheLibraryAnswers) {
     EXPECT_EQ(host.Close(), 0u);
 }
 
-TEST_F(ReferenceHost, F1ShowsTheHelpOfTheHoveredButton) {
-    HostProcess host(Arguments({"--add", "QuenzelSample.Hatch", "--add", "QuenzelSample.Palette"}));
-    ASSERT_TRUE(host.Started());
-    host.Hover(1);
-    // Posted to the thread's queue, the key goes through the host's accelerators.
-    PostMessageA(host.Main(), WM_KEYDOWN, VK_F1, 0);
-    PostMessageA(host.Main(), WM_KEYUP, VK_F1, 0xC0000001);
-    HWND box = host.WaitForDialogWith(0xFFFF);
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(MessageBoxText(box),
-              "QuenzelSample.Palette\n\nHelp context: 1002\nHelp file: QuenzelSample.hlp");
-    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    EXPECT_EQ(host.Close(), 0u);
+// A message box of the host; the Command Help dialog, whose label is a static
+// control 0xFFFF too, is none.
+HWND WaitForMessageBox(const HostProcess& host) {
+    return host.WaitForWindow([](HWND window) {
+        char name[16] = "";
+        GetClassNameA(window, name, sizeof name);
+        return lstrcmpA(name, "#32770") == 0 && GetDlgItem(window, 0xFFFF) &&
+               !GetDlgItem(window, IDC_HELP_COMMANDS);
+    });
+}
+
+constexpr const char* HatchHelp =
+    "QuenzelSample.Hatch\n\nHelp context: 1001\nHelp file: QuenzelSample.hlp";
+constexpr const char* PaletteHelp =
+    "QuenzelSample.Palette\n\nHelp context: 1002\nHelp file: QuenzelSample.hlp";
+constexpr const char* NoCommandsText =
+    "The toolbar has no commands. Put one on it with Macro > Add to Toolbar.";
+
+struct HelpCase {
+    const char* name;
+    bool commands;  // Hatch and Palette on the toolbar, else none
+    int before;     // a button hovered earlier, or -1
+    int hover;      // the button the mouse is over, -1: away from the window
+    bool key;       // F1, else Help > Command Help
+    int pick;       // the row picked in the Command Help dialog, -1: no dialog
+    const char* shown;
+};
+
+// F1 over a button gives that button's help; F1 anywhere else, and the menu
+// (chosen with the mouse on the menu, never over a button), ask which
+// command. A button hovered earlier counts for nothing.
+const HelpCase HelpCases[] = {
+    {"F1 over a button", true, 0, 1, true, -1, PaletteHelp},
+    {"F1 away from the toolbar, after a hover", true, 1, -1, true, 0, HatchHelp},
+    {"Help > Command Help", true, -1, -1, false, 1, PaletteHelp},
+    {"Help > Command Help with the mouse over a button", true, -1, 0, false, 1, PaletteHelp},
+    {"F1 with no commands", false, -1, -1, true, -1, NoCommandsText},
+};
+
+TEST_F(ReferenceHost, HelpIsOfTheButtonUnderTheMouseOrOfTheCommandAskedFor) {
+    for (const HelpCase& row : HelpCases) {
+        SCOPED_TRACE(row.name);
+        DeleteFileA(Settings().c_str());
+        HostProcess::MoveMouseAway();
+        HostProcess host(row.commands ? Arguments({"--add", "QuenzelSample.Hatch", "--add",
+                                                   "QuenzelSample.Palette"})
+                                      : Arguments({}));
+        ASSERT_TRUE(host.Started());
+        if (row.before >= 0)
+            host.Hover(row.before);
+        if (row.hover >= 0)
+            host.Hover(row.hover);
+        else
+            HostProcess::MoveMouseAway();
+        if (row.key) {
+            // Posted to the thread's queue, the key goes through the host's accelerators.
+            PostMessageA(host.Main(), WM_KEYDOWN, VK_F1, 0);
+            PostMessageA(host.Main(), WM_KEYUP, VK_F1, 0xC0000001);
+        } else {
+            PostMessageA(host.Main(), WM_COMMAND, MAKEWPARAM(IDM_HELP_COMMAND, 0), 0);
+        }
+        if (row.pick >= 0) {
+            HWND ask = host.WaitForDialogWith(IDC_HELP_COMMANDS);
+            ASSERT_NE(ask, nullptr) << "the host did not ask which command";
+            HWND list = GetDlgItem(ask, IDC_HELP_COMMANDS);
+            ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 2);
+            // In the toolbar's order.
+            EXPECT_EQ(SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                   reinterpret_cast<LPARAM>("QuenzelSample.Palette")),
+                      1);
+            SendMessageA(list, LB_SETCURSEL, row.pick, 0);
+            PostMessageA(ask, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        }
+        HWND box = WaitForMessageBox(host);
+        ASSERT_NE(box, nullptr) << "no help, or the host asked where it should not";
+        EXPECT_EQ(MessageBoxText(box), row.shown);
+        PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        EXPECT_EQ(host.Close(), 0u);
+    }
 }
 
 struct StyleCase {
