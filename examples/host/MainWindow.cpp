@@ -317,10 +317,13 @@ void MainWindow::RunMacro(bool toToolbar) {
         return;
     }
     if (toToolbar) {
-        if (m_settings.AddToToolbar(choice.command)) {
-            m_settings.Save();
-            Rebuild();
+        if (!m_settings.AddToToolbar(choice.command)) {
+            const std::string text = choice.command + " is on the toolbar already.";
+            MessageBoxA(window, text.c_str(), "Add to Toolbar", MB_OK | MB_ICONINFORMATION);
+            return;
         }
+        m_settings.Save();
+        Rebuild();
         return;
     }
     const HRESULT hr = StartCommand(choice.clsid);

@@ -252,6 +252,36 @@ TEST_F(ReferenceHost, ViewMenuRebuildsTheToolbarInTheOtherStyle) {
     }
 }
 
+// Macro > Add to Toolbar..., then the file of the selection fixture's three
+// commands in the open-file dialog, then progId in dialog 101.
+void AddThroughBothDialogs(const HostProcess& host, const char* progId) {
+    PostMessageA(host.Main(), WM_COMMAND, IDM_ADD_TO_TOOLBAR, 0);
+
+    // The open-file dialog, owned by the main window: Wine's has the
+    // file name in edt1, Windows' in cmb13.
+    HWND open = host.WaitForWindow([](HWND window) {
+        return GetDlgItem(window, cmb13) != nullptr || GetDlgItem(window, edt1) != nullptr;
+    });
+    ASSERT_NE(open, nullptr) << "no open-file dialog";
+    EXPECT_EQ(GetWindow(open, GW_OWNER), host.Main());
+    HWND name = GetDlgItem(open, cmb13) ? GetDlgItem(open, cmb13) : GetDlgItem(open, edt1);
+    SetWindowTextA(name, selection::Three().c_str());
+    PostMessageA(open, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+
+    // Dialog 101, the list of the file's commands.
+    HWND choice = host.WaitForDialogWith(CommandListId);
+    ASSERT_NE(choice, nullptr) << "no list dialog";
+    // Shown while the open-file dialog inspects the file, so owned by it.
+    EXPECT_EQ(GetWindow(choice, GW_OWNER), open);
+    HWND list = GetDlgItem(choice, CommandListId);
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 3);
+    const LRESULT index = SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                       reinterpret_cast<LPARAM>(progId));
+    ASSERT_GE(index, 0);
+    SendMessageA(list, LB_SETCURSEL, index, 0);
+    PostMessageA(choice, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+
 TEST_F(ReferenceHost, AddToToolbarChoosesThroughBothDialogsAndKeepsTheChoice) {
     TestRegistry registry;
     selection::RegisterThree(registry, true);
@@ -260,32 +290,9 @@ TEST_F(ReferenceHost, AddToToolbarChoosesThroughBothDialogsAndKeepsTheChoice) {
         ASSERT_TRUE(host.Started());
         EXPECT_EQ(host.ButtonCount(), 0);
         HWND before = host.Toolbar();
-        PostMessageA(host.Main(), WM_COMMAND, IDM_ADD_TO_TOOLBAR, 0);
-
-        // The open-file dialog, owned by the main window: Wine's has the
-        // file name in edt1, Windows' in cmb13.
-        HWND open = host.WaitForWindow([](HWND window) {
-            return GetDlgItem(window, cmb13) != nullptr || GetDlgItem(window, edt1) != nullptr;
-        });
-        ASSERT_NE(open, nullptr) << "no open-file dialog";
-        EXPECT_EQ(GetWindow(open, GW_OWNER), host.Main());
-        HWND name = GetDlgItem(open, cmb13) ? GetDlgItem(open, cmb13) : GetDlgItem(open, edt1);
-        SetWindowTextA(name, selection::Three().c_str());
-        PostMessageA(open, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-
-        // Dialog 101, the list of the file's commands.
-        HWND choice = host.WaitForDialogWith(CommandListId);
-        ASSERT_NE(choice, nullptr) << "no list dialog";
-        // Shown while the open-file dialog inspects the file, so owned by it.
-        EXPECT_EQ(GetWindow(choice, GW_OWNER), open);
-        HWND list = GetDlgItem(choice, CommandListId);
-        EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 3);
-        const LRESULT index = SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                           reinterpret_cast<LPARAM>(selection::CommandB.progId));
-        ASSERT_GE(index, 0);
-        SendMessageA(list, LB_SETCURSEL, index, 0);
-        PostMessageA(choice, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-
+        AddThroughBothDialogs(host, selection::CommandB.progId);
+        if (HasFatalFailure())
+            return;
         ASSERT_NE(host.WaitForNewToolbar(before), nullptr);
         EXPECT_EQ(host.ButtonCount(), 1);
         EXPECT_EQ(host.Tooltip(IDM_FIRST_BUTTON),
@@ -298,6 +305,30 @@ TEST_F(ReferenceHost, AddToToolbarChoosesThroughBothDialogsAndKeepsTheChoice) {
     HostProcess again(Arguments({}));
     ASSERT_TRUE(again.Started());
     EXPECT_EQ(again.ButtonCount(), 1);
+}
+
+TEST_F(ReferenceHost, AddToToolbarSaysSoWhenTheCommandIsOnItAlready) {
+    TestRegistry registry;
+    selection::RegisterThree(registry, true);
+    HostProcess host(Arguments({"--add", selection::CommandB.progId}));
+    ASSERT_TRUE(host.Started());
+    HWND before = host.Toolbar();
+    AddThroughBothDialogs(host, selection::CommandB.progId);
+    if (HasFatalFailure())
+        return;
+    HWND box = host.WaitForDialogWith(0xFFFF);
+    ASSERT_NE(box, nullptr) << "the host said nothing";
+    char caption[64] = "";
+    GetWindowTextA(box, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Add to Toolbar");
+    EXPECT_EQ(MessageBoxText(box),
+              std::string(selection::CommandB.progId) + " is on the toolbar already.");
+    EXPECT_EQ(GetWindow(box, GW_OWNER), host.Main());
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_EQ(host.Toolbar(), before);
+    EXPECT_EQ(host.ButtonCount(), 1);
+    EXPECT_EQ(host.Close(), 0u);
+    EXPECT_NE(ReadFile(Settings()).find("Count=1"), std::string::npos) << ReadFile(Settings());
 }
 
 TEST_F(ReferenceHost, ItsButtonStartsTheCommand) {
