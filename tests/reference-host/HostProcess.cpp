@@ -231,6 +231,23 @@ void HostProcess::MoveMouseAway() {
     SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
 }
 
+void HostProcess::SelectListRow(HWND list, int row) const {
+    RemoteMemory memory(m_process.get(), sizeof(LVITEMA));
+    LVITEMA item = {};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    memory.Write(0, &item, sizeof item);
+    SendMessageA(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(memory.Address()));
+}
+
+HWND HostProcess::Focused() const {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(m_main, nullptr), &info))
+        return nullptr;
+    return info.hwndFocus;
+}
+
 std::string HostProcess::Hover(int index, DWORD timeoutMs) const {
     const std::string before = StatusText();
     const RECT item = ButtonRect(index);

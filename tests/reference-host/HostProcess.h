@@ -60,7 +60,10 @@ public:
     std::string Hover(int index, DWORD timeoutMs = 5000) const;
     // Puts the mouse pointer on the screen's last pixel, away from the window.
     static void MoveMouseAway();
-
+    // Selects (and focuses) a list view's row.
+    void SelectListRow(HWND list, int row) const;
+    // The window that has the keyboard focus in the host's user-interface thread.
+    HWND Focused() const;
     // A list view's cell, read through the host's memory.
     std::string ListViewText(HWND list, int row, int column) const;
 

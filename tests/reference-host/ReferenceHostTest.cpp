@@ -657,6 +657,50 @@ TEST_F(ReferenceHost, LongStatusTextEndsWithAnEllipsisClearOfTheSizeGrip) {
     EXPECT_EQ(host.Close(), 0u);
 }
 
+struct SwitchStep {
+    const char* name;
+    int pressed;
+    const char* installed;
+    int focused;  // the one live button
+};
+
+// Pressing a button makes it grey: the focus goes to the other one.
+const SwitchStep SwitchSteps[] = {
+    {"Install", IDC_ADDIN_INSTALL, "yes", IDC_ADDIN_UNINSTALL},
+    {"UnInstall", IDC_ADDIN_UNINSTALL, "no", IDC_ADDIN_INSTALL},
+};
+
+TEST_F(ReferenceHost, AddInsPageKeepsTheRowAndTheFocusOnALiveButton) {
+    TestRegistry registry;
+    RegisterHostFixture(registry);
+    HostProcess host(Arguments({"--add", PlainProgId}));
+    ASSERT_TRUE(host.Started());
+    PostMessageA(host.Main(), WM_COMMAND, IDM_ADDINS, 0);
+    HWND page = host.WaitForDialogWith(IDC_ADDIN_LIST);
+    ASSERT_NE(page, nullptr);
+    HWND list = GetDlgItem(page, IDC_ADDIN_LIST);
+    // The server's one add-in; Plain is a command.
+    ASSERT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 1);
+    EXPECT_EQ(host.ListViewText(list, 0, 4), SwitchProgId);
+    EXPECT_EQ(host.ListViewText(list, 0, 3), "no");
+    host.SelectListRow(list, 0);
+    for (const SwitchStep& step : SwitchSteps) {
+        SCOPED_TRACE(step.name);
+        HWND pressed = GetDlgItem(page, step.pressed);
+        ASSERT_TRUE(IsWindowEnabled(pressed));
+        PostMessageA(pressed, BM_CLICK, 0, 0);
+        WaitUntil([&] { return host.ListViewText(list, 0, 3) == step.installed; });
+        EXPECT_EQ(host.ListViewText(list, 0, 3), step.installed);
+        EXPECT_EQ(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 0);
+        EXPECT_FALSE(IsWindowEnabled(pressed));
+        HWND live = GetDlgItem(page, step.focused);
+        EXPECT_TRUE(IsWindowEnabled(live));
+        EXPECT_EQ(host.Focused(), live);
+    }
+    PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_EQ(host.Close(), 0u);
+}
+
 int CALLBACK CountFamily(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM count) {
     ++*reinterpret_cast<int*>(count);
     return 1;
