@@ -79,6 +79,17 @@ if [ ! -f "$prefix/.quenzel-ready" ]; then
     wineserver -w
     touch "$prefix/.quenzel-ready"
 fi
+# Wine's own fonts (fonts-wine, which tools/setup.sh installs): this Wine reads
+# fonts only from the prefix's Fonts folder, and wineboot puts none there, so
+# they are linked in, also into a prefix made before they were installed.
+# Without its Marlett the title bars' buttons draw as "0 1 r".
+wine_fonts=/usr/share/wine/fonts
+prefix_fonts="$prefix/drive_c/windows/Fonts"
+if [ -f "$wine_fonts/marlett.ttf" ] && [ -d "$prefix_fonts" ] && [ ! -e "$prefix_fonts/marlett.ttf" ]; then
+    for font in "$wine_fonts"/*; do
+        [ -e "$prefix_fonts/${font##*/}" ] || ln -s "$font" "$prefix_fonts/"
+    done
+fi
 
 [ "$1" != "--prepare" ] || exit 0
 

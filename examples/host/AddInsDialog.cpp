@@ -36,6 +36,19 @@ void UpdateButtons(HWND dialog, const Page& page) {
     EnableWindow(GetDlgItem(dialog, IDC_ADDIN_UNINSTALL), chosen && (startUp || chosen->installed));
 }
 
+// The button just pressed may have gone grey (Install once the add-in is
+// installed), and a disabled window loses the focus: it goes to the button
+// that undoes what was done, or to the list when that one is grey too.
+void KeepFocusOnALiveButton(HWND dialog, int pressed) {
+    HWND focus = GetFocus();
+    if (focus && IsWindowEnabled(focus))
+        return;
+    HWND other =
+        GetDlgItem(dialog, pressed == IDC_ADDIN_INSTALL ? IDC_ADDIN_UNINSTALL : IDC_ADDIN_INSTALL);
+    HWND next = IsWindowEnabled(other) ? other : GetDlgItem(dialog, IDC_ADDIN_LIST);
+    SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
+}
+
 void Fill(HWND dialog, const Page& page) {
     HWND list = GetDlgItem(dialog, IDC_ADDIN_LIST);
     SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
@@ -84,8 +97,12 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
                 const std::string text = extension.name + ": " + Hex(hr);
                 MessageBoxA(dialog, text.c_str(), "Add-ins", MB_OK | MB_ICONWARNING);
             }
-            SetListCell(GetDlgItem(dialog, IDC_ADDIN_LIST), row, 3, InstalledText(extension));
+            HWND list = GetDlgItem(dialog, IDC_ADDIN_LIST);
+            SetListCell(list, row, 3, InstalledText(extension));
+            ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED,
+                                  LVIS_SELECTED | LVIS_FOCUSED);
             UpdateButtons(dialog, *page);
+            KeepFocusOnALiveButton(dialog, LOWORD(wParam));
             return TRUE;
         }
         case IDOK:

@@ -1,7 +1,9 @@
 // The toolbar of macro commands: one button per reference, with the image,
 // colour, tooltip and status text the library answers for it, in the style
-// the host's control library answers. Rebuilt as a whole when the references
-// or the style change.
+// the host's control library answers. Each button shows the image unscaled
+// when it fits (a 16 by 16 image centred on a large button) and the colour
+// as a band below it. Rebuilt as a whole when the references or the style
+// change.
 #pragma once
 
 #include "HostHandles.h"
@@ -17,19 +19,18 @@ struct CommandButton {
 
 class CommandBar {
 public:
+    static constexpr int MaxTipWidth = 300;
+
     // Replaces the toolbar of parent by one for references; large: 24-pixel
-    // images, else 16.
+    // images, else 16. Tooltips wrap at MaxTipWidth pixels.
     void Build(HWND parent, const std::vector<std::string>& references, bool large);
 
     HWND Handle() const { return m_toolbar.get(); }
     const std::vector<CommandButton>& Buttons() const { return m_buttons; }
     // The button of a toolbar command id, or null.
     const CommandButton* ButtonOf(int commandId) const;
-    // The button the mouse is over, or null.
-    const CommandButton* HotButton() const;
-
-    // Draws each button's colour as a band along its bottom edge (NM_CUSTOMDRAW).
-    LRESULT CustomDraw(NMTBCUSTOMDRAW* draw) const;
+    // The button under the mouse pointer, or null.
+    const CommandButton* ButtonUnderMouse() const;
 
     // The parent is being destroyed, and its children with it.
     void Forget() { m_toolbar.release(); }

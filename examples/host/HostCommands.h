@@ -5,6 +5,7 @@
 #define IDR_HOST_MENU         100
 #define IDR_HOST_ACCELERATORS 101
 #define IDD_ADDINS            200
+#define IDD_COMMAND_HELP      201
 
 #define IDM_RUN_MACRO           40001
 #define IDM_ADD_TO_TOOLBAR      40002
@@ -24,6 +25,9 @@
 #define IDC_ADDIN_LIST      1001
 #define IDC_ADDIN_INSTALL   1002
 #define IDC_ADDIN_UNINSTALL 1003
+
+// The Command Help dialog: the toolbar's commands, in the toolbar's order.
+#define IDC_HELP_COMMANDS 1101
 
 // Child window ids of the main window.
 #define IDC_TOOLBAR       2001

@@ -28,6 +28,7 @@ add_executable(quenzel_host WIN32
     CommandBar.cpp
     MainWindow.cpp
     AddInsDialog.cpp
+    HelpDialog.cpp
     ListView.cpp
     Screenshot.cpp
     QuenzelHost.rc)

@@ -2,15 +2,18 @@
 
 #include "AddInsDialog.h"
 #include "Automation.h"
+#include "HelpDialog.h"
 #include "HostCommands.h"
 #include "ListView.h"
 #include "quenzel.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 constexpr const char* ReadyText = "Ready";
+constexpr int StatusTextMargin = 3;
 
 std::string ColourText(LONG colour) {
     if (colour == -1)
@@ -19,6 +22,33 @@ std::string ColourText(LONG colour) {
     snprintf(text, sizeof text, "rgb(%d,%d,%d)", GetRValue(colour), GetGValue(colour),
              GetBValue(colour));
     return text;
+}
+
+// The text, or as much of it as fits in width pixels of dc's font followed
+// by "...". Characters are kept whole (a double-byte character too).
+std::string FitText(HDC dc, const std::string& text, int width) {
+    SIZE extent = {};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    if (extent.cx <= width)
+        return text;
+    constexpr const char* Ellipsis = "...";
+    SIZE dots = {};
+    GetTextExtentPoint32A(dc, Ellipsis, 3, &dots);
+    std::vector<int> ends;  // byte lengths of the text's prefixes, character by character
+    for (const char* c = text.c_str(); *c;) {
+        c = CharNextA(c);
+        ends.push_back(static_cast<int>(c - text.c_str()));
+    }
+    size_t low = 0, high = ends.size();  // ends[0, low) fit; ends[high, size) do not
+    while (low < high) {
+        const size_t middle = (low + high) / 2;
+        GetTextExtentPoint32A(dc, text.c_str(), ends[middle], &extent);
+        if (extent.cx + dots.cx <= width)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return text.substr(0, low == 0 ? 0 : static_cast<size_t>(ends[low - 1])) + Ellipsis;
 }
 
 std::string HelpText(const Presentation& shown) {
@@ -85,7 +115,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         m_bar.Forget();
         return 0;
     case WM_COMMAND:
-        OnCommand(LOWORD(wParam));
+        OnCommand(LOWORD(wParam), HIWORD(wParam) == 1 && lParam == 0);
         return 0;
     case WM_NOTIFY:
         return OnNotify(reinterpret_cast<NMHDR*>(lParam));
@@ -132,10 +162,10 @@ void MainWindow::Layout() {
     const int top = bar.bottom - bar.top;
     const int bottom = client.bottom - (status.bottom - status.top);
     MoveWindow(m_commandList, 0, top, client.right, bottom > top ? bottom - top : 0, TRUE);
+    FitStatus();
 }
 
 void MainWindow::Rebuild() {
-    m_lastHovered = nullptr;
     m_bar.Build(m_window.get(), m_settings.toolbar, m_settings.largeButtons);
     FillCommandList();
     UpdateViewMenu();
@@ -166,7 +196,31 @@ void MainWindow::UpdateViewMenu() {
 }
 
 void MainWindow::ShowStatus(const std::string& text) {
-    SendMessageA(m_status, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    m_statusText = text;
+    FitStatus();
+}
+
+void MainWindow::FitStatus() {
+    if (!m_status)
+        return;
+    RECT client;
+    GetClientRect(m_status, &client);
+    // One part, ending where the size grip begins.
+    int right = client.right - GetSystemMetrics(SM_CXVSCROLL);
+    if (right < 0)
+        right = 0;
+    SendMessageA(m_status, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&right));
+    RECT part = {};
+    SendMessageA(m_status, SB_GETRECT, 0, reinterpret_cast<LPARAM>(&part));
+    int borders[3] = {};
+    SendMessageA(m_status, SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
+    // The bar keeps a few pixels inside the part's border on either side.
+    const int room = part.right - part.left - 2 * (borders[0] + StatusTextMargin);
+    WindowDc dc(m_status);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(m_status, WM_GETFONT, 0, 0));
+    Selection selected(dc.get(), font ? font : GetStockObject(DEFAULT_GUI_FONT));
+    const std::string shown = FitText(dc.get(), m_statusText, room);
+    SendMessageA(m_status, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(shown.c_str()));
 }
 
 const CLSID* MainWindow::Application() {
@@ -177,7 +231,7 @@ const CLSID* MainWindow::Application() {
     return &m_application;
 }
 
-void MainWindow::OnCommand(int id) {
+void MainWindow::OnCommand(int id, bool fromKey) {
     HWND window = m_window.get();
     if (const CommandButton* button = m_bar.ButtonOf(id)) {
         RunButton(*button);
@@ -215,7 +269,7 @@ void MainWindow::OnCommand(int id) {
         ShowAddInsDialog(window, m_settings.toolbar);
         break;
     case IDM_HELP_COMMAND:
-        ShowHelp();
+        ShowHelp(fromKey);
         break;
     case IDM_ABOUT:
         MessageBoxA(window,
@@ -236,14 +290,10 @@ LRESULT MainWindow::OnNotify(NMHDR* header) {
     if (header->hwndFrom != m_bar.Handle())
         return 0;
     switch (header->code) {
-    case NM_CUSTOMDRAW:
-        return m_bar.CustomDraw(reinterpret_cast<NMTBCUSTOMDRAW*>(header));
     case TBN_HOTITEMCHANGE: {
         const auto* change = reinterpret_cast<NMTBHOTITEM*>(header);
         const CommandButton* button =
             (change->dwFlags & HICF_LEAVING) ? nullptr : m_bar.ButtonOf(change->idNew);
-        if (button)
-            m_lastHovered = button;
         ShowStatus(button ? button->shown.status : ReadyText);
         return 0;
     }
@@ -267,10 +317,13 @@ void MainWindow::RunMacro(bool toToolbar) {
         return;
     }
     if (toToolbar) {
-        if (m_settings.AddToToolbar(choice.command)) {
-            m_settings.Save();
-            Rebuild();
+        if (!m_settings.AddToToolbar(choice.command)) {
+            const std::string text = choice.command + " is on the toolbar already.";
+            MessageBoxA(window, text.c_str(), "Add to Toolbar", MB_OK | MB_ICONINFORMATION);
+            return;
         }
+        m_settings.Save();
+        Rebuild();
         return;
     }
     const HRESULT hr = StartCommand(choice.clsid);
@@ -295,14 +348,25 @@ void MainWindow::RunButton(const CommandButton& button) {
     }
 }
 
-void MainWindow::ShowHelp() {
-    const CommandButton* button = m_bar.HotButton();
-    if (!button)
-        button = m_lastHovered;
+// F1 over a toolbar button shows that button's help; F1 anywhere else and
+// Help > Command Help ask which of the toolbar's commands.
+void MainWindow::ShowHelp(bool fromKey) {
+    const CommandButton* button = fromKey ? m_bar.ButtonUnderMouse() : nullptr;
     if (!button) {
-        MessageBoxA(m_window.get(), "Point at a toolbar button and press F1 for its help.", "Help",
-                    MB_OK | MB_ICONINFORMATION);
-        return;
+        const std::vector<CommandButton>& buttons = m_bar.Buttons();
+        if (buttons.empty()) {
+            MessageBoxA(m_window.get(),
+                        "The toolbar has no commands. Put one on it with Macro > Add to Toolbar.",
+                        "Help", MB_OK | MB_ICONINFORMATION);
+            return;
+        }
+        std::vector<std::string> references;
+        for (const CommandButton& each : buttons)
+            references.push_back(each.reference);
+        const int chosen = AskForHelpCommand(m_window.get(), references);
+        if (chosen < 0)
+            return;
+        button = &buttons[chosen];
     }
     const Presentation& shown = button->shown;
     const std::string text =

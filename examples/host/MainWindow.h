@@ -23,15 +23,19 @@ private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void OnCreate(HWND window);
-    void OnCommand(int id);
+    // fromKey: the command came from an accelerator (F1), not a menu.
+    void OnCommand(int id, bool fromKey);
     LRESULT OnNotify(NMHDR* header);
     void Layout();
     void Rebuild();
     void FillCommandList();
     void ShowStatus(const std::string& text);
+    // Shows the status text in the part left of the size grip, cut with an
+    // ellipsis where it does not fit; again after each change of size.
+    void FitStatus();
     void RunMacro(bool toToolbar);
     void RunButton(const CommandButton& button);
-    void ShowHelp();
+    void ShowHelp(bool fromKey);
     void UpdateViewMenu();
     const CLSID* Application();
 
@@ -40,6 +44,6 @@ private:
     HWND m_status = nullptr;  // children go with the window
     HWND m_commandList = nullptr;
     CommandBar m_bar;
-    const CommandButton* m_lastHovered = nullptr;
+    std::string m_statusText;  // whole, as the library answered it
     CLSID m_application = GUID_NULL;
 };

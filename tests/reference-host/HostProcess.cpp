@@ -172,6 +172,16 @@ RECT HostProcess::ButtonRect(int index) const {
     return rect;
 }
 
+RECT HostProcess::ButtonOnScreen(int index) const {
+    RECT rect = ButtonRect(index);
+    MapWindowPoints(Toolbar(), nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+HWND HostProcess::Tooltips() const {
+    return reinterpret_cast<HWND>(SendMessageA(Toolbar(), TB_GETTOOLTIPS, 0, 0));
+}
+
 std::string HostProcess::Tooltip(int commandId) const {
     HWND tips = reinterpret_cast<HWND>(SendMessageA(Toolbar(), TB_GETTOOLTIPS, 0, 0));
     if (!tips)
@@ -198,9 +208,51 @@ std::string HostProcess::StatusText() const {
     return memory.Text(0, LOWORD(length));
 }
 
+std::vector<int> HostProcess::StatusParts() const {
+    constexpr int Most = 256;
+    RemoteMemory memory(m_process.get(), Most * sizeof(int));
+    const int count = static_cast<int>(
+        SendMessageA(StatusBar(), SB_GETPARTS, Most, reinterpret_cast<LPARAM>(memory.Address())));
+    std::vector<int> parts(count > 0 && count <= Most ? count : 0);
+    if (!parts.empty())
+        memory.Read(0, parts.data(), parts.size() * sizeof(int));
+    return parts;
+}
+
+RECT HostProcess::StatusPartRect(int part) const {
+    RECT rect = {};
+    RemoteMemory memory(m_process.get(), sizeof rect);
+    if (SendMessageA(StatusBar(), SB_GETRECT, part, reinterpret_cast<LPARAM>(memory.Address())))
+        memory.Read(0, &rect, sizeof rect);
+    return rect;
+}
+
+void HostProcess::MoveMouseAway() {
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+}
+
+void HostProcess::SelectListRow(HWND list, int row) const {
+    RemoteMemory memory(m_process.get(), sizeof(LVITEMA));
+    LVITEMA item = {};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    memory.Write(0, &item, sizeof item);
+    SendMessageA(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(memory.Address()));
+}
+
+HWND HostProcess::Focused() const {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(m_main, nullptr), &info))
+        return nullptr;
+    return info.hwndFocus;
+}
+
 std::string HostProcess::Hover(int index, DWORD timeoutMs) const {
     const std::string before = StatusText();
     const RECT item = ButtonRect(index);
+    const RECT onScreen = ButtonOnScreen(index);
+    SetCursorPos((onScreen.left + onScreen.right) / 2, (onScreen.top + onScreen.bottom) / 2);
     PostMessageA(Toolbar(), WM_MOUSEMOVE, 0,
                  MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2));
     const DWORD start = GetTickCount();

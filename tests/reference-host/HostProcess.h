@@ -45,11 +45,25 @@ public:
     int ButtonCount() const;
     SIZE ButtonSize() const;
     RECT ButtonRect(int index) const;
+    // The button's rectangle on the screen.
+    RECT ButtonOnScreen(int index) const;
     std::string Tooltip(int commandId) const;
+    // The toolbar's tooltip window (TTM_GETMAXTIPWIDTH and the rest go to it).
+    HWND Tooltips() const;
     std::string StatusText() const;
-    // Puts the mouse over button index and waits until the status bar
-    // shows something else than before; returns what it shows then.
+    // The right edges of the status bar's parts (-1: to the bar's edge).
+    std::vector<int> StatusParts() const;
+    RECT StatusPartRect(int part) const;
+    // Puts the mouse pointer over button index, as a person would, and waits
+    // until the status bar shows something else than before; returns what it
+    // shows then.
     std::string Hover(int index, DWORD timeoutMs = 5000) const;
+    // Puts the mouse pointer on the screen's last pixel, away from the window.
+    static void MoveMouseAway();
+    // Selects (and focuses) a list view's row.
+    void SelectListRow(HWND list, int row) const;
+    // The window that has the keyboard focus in the host's user-interface thread.
+    HWND Focused() const;
     // A list view's cell, read through the host's memory.
     std::string ListViewText(HWND list, int row, int column) const;
 
