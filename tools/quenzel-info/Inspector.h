@@ -47,6 +47,7 @@ struct Options {
     bool dialogs = false;
     bool trace = false;
     bool noNotes = false;
+    bool registered = false;  // check: the registry as it stands
     std::string saveImages;
     std::string buttons;
 };

@@ -2,7 +2,9 @@
 // and candidates, the catalog's ProgID limit, the record scan, the resource
 // file's search, the image names, the self-registration announcement and the
 // companion type library) applied to one server file, each miss reported
-// with its fix.
+// with its fix. The classes' ProgIDs and servers come from what the file's
+// own registration would write (harvested without writing it), or with
+// --registered from the registry as it stands.
 #include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
@@ -14,6 +16,7 @@
 
 #include "ClassIdentity.h"
 #include "CommandCatalog.h"
+#include "CheckHarvest.h"
 #include "CommandRecord.h"
 #include "GUserText.h"
 #include "Handles.h"
@@ -49,6 +52,7 @@ struct ServerClass {
     bool candidate = false;
     WORD typeFlags = 0;
     std::string progId;  // "" while not registered
+    const HarvestedClass* harvested = nullptr;
     std::vector<std::string> members;
     bool command = false;
     bool listed = false;  // a command the host's list gets
@@ -132,11 +136,42 @@ bool HasExactly(const ServerClass& server, const std::string& name) {
     return std::find(server.members.begin(), server.members.end(), name) != server.members.end();
 }
 
+// A class of the type library the check could not look at, and why.
+struct Unchecked {
+    std::string className;
+    std::string why;
+};
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The file a path names, in one spelling, for comparing two paths.
+std::string SameFileSpelling(const std::string& path) {
+    char full[MAX_PATH] = {}, longName[MAX_PATH] = {};
+    if (!GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr))
+        return Lower(path);
+    if (!GetLongPathNameA(full, longName, MAX_PATH))
+        return Lower(full);
+    return Lower(longName);
+}
+
 struct Checker {
     std::string path;
     std::vector<Finding> findings;
     std::vector<ServerClass> classes;
+    std::vector<Unchecked> unchecked;
+    int typeLibraryClasses = 0;
     bool announcesRegistration = false;
+    bool registered = false;           // --registered: read the registry as it stands
+    const Harvest* harvest = nullptr;  // else what the registration wrote, when it ran
+    std::string registrationText;      // what the registration did, for the summary
+
+    void Skip(const ServerClass& server, const std::string& why) {
+        unchecked.push_back({server.name, why});
+    }
 
     void Add(const ServerClass* server, const std::string& what, const std::string& fix,
              const char* kind) {
@@ -248,10 +283,17 @@ void Checker::CheckClass(ITypeInfo* info, const TYPEATTR& attr) {
     server.candidate = IsCandidateClass(attr);
     server.typeFlags = attr.wTypeFlags;
     AddMembersOf(info, server.members, 0);
-    {
+    ++typeLibraryClasses;
+    if (registered) {
         TaskMemory<OLECHAR> progId;
         if (SUCCEEDED(ProgIdFromClassId(&attr.guid, progId.put())) && progId)
             server.progId = Narrow(progId.get());
+    } else if (harvest) {
+        const auto found = harvest->classes.find(Upper(BracedGuid(attr.guid)));
+        if (found != harvest->classes.end()) {
+            server.harvested = &found->second;
+            server.progId = found->second.progId;
+        }
     }
     for (const wchar_t* member : CommandMembers)
         server.command = server.command || HasMember(info, member);
@@ -276,12 +318,22 @@ void Checker::CheckClass(ITypeInfo* info, const TYPEATTR& attr) {
             hidden ? "drop [hidden] from the coclass (or make it a [control])"
                    : "drop [noncreatable] from the coclass (or make it a [control])",
             "notListed");
+    } else if (server.progId.empty() && !registered) {
+        if (!harvest)
+            Skip(server, "its registration did not run (see the file's finding)");
+        else
+            Add(&server,
+                std::string("the file's DllRegisterServer (") + DescribeResult(harvest->hr) +
+                    ") wrote " + (server.harvested ? "no ProgID" : "nothing") + " for the class " +
+                    BracedGuid(server.clsid) + ": the library never finds it",
+                "register the class with a CLSID\\" + BracedGuid(server.clsid) +
+                    "\\ProgID key and a ProgID key whose CLSID names it",
+                "notRegistered");
     } else if (server.progId.empty()) {
         if (announcesRegistration)
-            fprintf(stderr,
-                    "quenzel-info: note: %s is not registered yet; the library runs the file's "
-                    "DllRegisterServer when it first inspects it\n",
-                    server.name.c_str());
+            Skip(server,
+                 "not registered yet (the library runs the file's DllRegisterServer when "
+                 "it first inspects it): check it without --registered");
         else
             Add(&server,
                 "the class " + BracedGuid(server.clsid) +
@@ -298,6 +350,22 @@ void Checker::CheckClass(ITypeInfo* info, const TYPEATTR& attr) {
             "progIdTooLong");
     } else {
         server.listed = server.command;
+        if (server.harvested) {
+            const std::string& inproc = server.harvested->inprocServer;
+            if (inproc.empty() && server.harvested->localServer.empty())
+                Add(&server,
+                    "its registration names no server file (no InprocServer32 or LocalServer32 "
+                    "value): the library cannot find the file of the class",
+                    "write the file's full path as the default value of CLSID\\" +
+                        BracedGuid(server.clsid) + "\\InprocServer32",
+                    "serverFile");
+            else if (!inproc.empty() && SameFileSpelling(inproc) != SameFileSpelling(path))
+                Add(&server,
+                    "its registration names the server " + Quoted(inproc) +
+                        ", not this file: the library reads that file for the class",
+                    "register the path of the file itself (GetModuleFileName of the DLL)",
+                    "serverFile");
+        }
     }
     classes.push_back(server);
 }
@@ -576,21 +644,25 @@ struct CheckFailure {
     std::string hint;
 };
 
-int Finish(bool json, Json& out, const std::vector<Finding>& findings,
-           const CheckFailure& failure = {}) {
+Json FindingJson(const Finding& finding) {
+    Json item;
+    item.Text("class", finding.className)
+        .Text("progId", finding.progId)
+        .Text("what", finding.what)
+        .Text("fix", finding.fix)
+        .Text("kind", finding.kind);
+    return item;
+}
+
+int Finish(bool json, Json& out, const Checker& checker, const CheckFailure& failure = {}) {
+    const std::vector<Finding>& findings = checker.findings;
     const std::string& error = failure.what;
-    const bool ok = findings.empty() && error.empty();
+    const int checked = checker.typeLibraryClasses - static_cast<int>(checker.unchecked.size());
+    const bool ok = findings.empty() && error.empty() && checker.unchecked.empty();
     if (json) {
         std::vector<Json> items;
-        for (const Finding& finding : findings) {
-            Json item;
-            item.Text("class", finding.className)
-                .Text("progId", finding.progId)
-                .Text("what", finding.what)
-                .Text("fix", finding.fix)
-                .Text("kind", finding.kind);
-            items.push_back(item);
-        }
+        for (const Finding& finding : findings)
+            items.push_back(FindingJson(finding));
         out.ObjectList("findings", items).Bool("ok", ok);
         if (error.empty())
             out.Null("error");
@@ -602,13 +674,30 @@ int Finish(bool json, Json& out, const std::vector<Finding>& findings,
                                     .Text("name", ResultName(failure.hr))
                                     .Text("message", SystemText(failure.hr))
                                     .Text("hint", failure.hint));
+        if (error.empty()) {
+            std::vector<Json> skipped;
+            for (const Unchecked& skip : checker.unchecked)
+                skipped.push_back(Json().Text("class", skip.className).Text("why", skip.why));
+            out.Text("registration", checker.registrationText)
+                .Object("classes", Json()
+                                       .Number("inTypeLibrary", checker.typeLibraryClasses)
+                                       .Number("checked", checked)
+                                       .ObjectList("unchecked", skipped));
+        }
         printf("%s\n", out.Str().c_str());
     } else if (!error.empty()) {
         fprintf(stderr, "quenzel-info: check: %s\n", error.c_str());
         if (!failure.hint.empty())
             fprintf(stderr, "  %s\n", failure.hint.c_str());
     } else {
-        Line("findings", findings.empty() ? "none: the server follows the host's conventions"
+        Line("registration", checker.registrationText);
+        Line("classes", std::to_string(checked) + " checked of " +
+                            std::to_string(checker.typeLibraryClasses) + " in the type library");
+        for (const Unchecked& skip : checker.unchecked)
+            Line("not checked", skip.className + ": " + skip.why);
+        Line("findings", findings.empty() ? (checker.unchecked.empty()
+                                                 ? "none: the server follows the host's conventions"
+                                                 : "none in what was checked")
                                           : std::to_string(findings.size()));
         for (const Finding& finding : findings) {
             std::string subject = finding.className.empty() ? "(file)" : finding.className;
@@ -622,35 +711,151 @@ int Finish(bool json, Json& out, const std::vector<Finding>& findings,
     return ok ? 0 : 1;
 }
 
+// What the file's registration says, or why it says nothing, as a finding of
+// the file; the harvest is left to the checker when it ran.
+void RunRegistration(Checker& checker, Harvest& harvest) {
+    const std::string& path = checker.path;
+    harvest = HarvestRegistration(path);
+    const std::string seconds = std::to_string(HarvestWait / 1000);
+    switch (harvest.outcome) {
+    case Harvest::Outcome::Registered:
+        checker.harvest = &harvest;
+        checker.registrationText = "what the file's DllRegisterServer writes (" +
+                                   DescribeResult(harvest.hr) +
+                                   "), read from a private key: the registry is not changed";
+        if (FAILED(harvest.hr))
+            checker.Add(nullptr,
+                        "the file's DllRegisterServer fails with " + DescribeResult(harvest.hr) +
+                            ": the library's registration of the file fails",
+                        "make DllRegisterServer return S_OK once it has written its classes",
+                        "registration");
+        return;
+    case Harvest::Outcome::NotLoaded: {
+        const std::string missing =
+            harvest.error == ERROR_MOD_NOT_FOUND ? MissingImportOf(path) : "";
+        checker.registrationText = "not run: the file cannot be loaded";
+        checker.Add(nullptr,
+                    missing.empty()
+                        ? "the server cannot be loaded (" +
+                              DescribeResult(HRESULT_FROM_WIN32(harvest.error)) +
+                              "): no host can create its classes"
+                        : "the server cannot be loaded: it needs " + missing +
+                              ", which is found neither beside it nor on the DLL search path (" +
+                              DescribeResult(HRESULT_FROM_WIN32(harvest.error)) + ")",
+                    missing.empty() ? "make the file load (LoadLibrary) in a bare process"
+                                    : "ship " + missing +
+                                          " beside the server, or link what it gives statically",
+                    "notLoadable");
+        return;
+    }
+    case Harvest::Outcome::NoEntry:
+        checker.registrationText = "not run: the file exports no DllRegisterServer";
+        checker.Add(nullptr,
+                    "the file exports no DllRegisterServer: what its classes' registration "
+                    "writes cannot be learnt, and the library cannot register it",
+                    "export DllRegisterServer, or register the classes yourself and check them "
+                    "with --registered",
+                    "registration");
+        return;
+    case Harvest::Outcome::Faulted:
+        checker.registrationText = "faulted";
+        checker.Add(nullptr,
+                    "the file's DllRegisterServer (or its loading) faulted" +
+                        (harvest.hr != E_FAIL && harvest.hr != E_UNEXPECTED && harvest.hr
+                             ? " and ended the process with " + HexResult(harvest.hr)
+                             : std::string(" with a structured exception")) +
+                        ": the library's registration of it fails with " +
+                        DescribeResult(E_UNEXPECTED),
+                    "run DllRegisterServer under a debugger and mend the fault", "registration");
+        return;
+    case Harvest::Outcome::TimedOut:
+        checker.registrationText = "timed out";
+        checker.Add(nullptr,
+                    "the file's DllRegisterServer had not returned after " + seconds +
+                        " s: a host that registers it waits for ever",
+                    "let DllRegisterServer write its keys and return; it must wait for nothing",
+                    "registration");
+        return;
+    case Harvest::Outcome::NotStarted:
+        checker.registrationText = "not run";
+        checker.Add(nullptr,
+                    "the check could not run the file's DllRegisterServer in a process of its "
+                    "own (" +
+                        DescribeResult(HRESULT_FROM_WIN32(GetLastError())) + ")",
+                    "run the check again; with --registered it reads the registry as it stands",
+                    "registration");
+        return;
+    }
+}
+
+// A file no host of this pointer size loads; "" for one it can.
+std::string UnloadableText(ServerModule module) {
+    const bool wide = sizeof(void*) == 8;
+    if (module == ServerModule::OtherSize)
+        return wide ? "a 32-bit server: a 64-bit host cannot load it; check it with the 32-bit kit"
+                    : "a 64-bit server: a 32-bit host cannot load it; check it with the 64-bit kit";
+    if (module == ServerModule::NotWindowsModule)
+        return "the file is not a Windows module: no host can load it as a server";
+    return "";
+}
+
 }  // namespace
 
 // Checks the one operand, a server file or a registered ProgID or {CLSID};
-// out holds the members before "file". Exit status 0 clean, 1 findings (or
-// a failure), 2 usage.
+// out holds the members before "file". Exit status 0 when every class was
+// checked and nothing was found, 1 findings (or a failure, or a class not
+// checked), 2 usage.
 int RunCheck(const Options& options, const Library& loaded, Json& out) {
     const std::vector<std::string>& operands = options.operands;
     const bool json = options.json;
     if (operands.size() != 1) {
         fprintf(stderr,
-                "quenzel-info: check needs one FILE, ProgID or {CLSID} (check FILE|PROGID)\n");
+                "quenzel-info: check needs one FILE, ProgID or {CLSID} (check "
+                "[--registered] FILE|PROGID)\n");
         return 2;
     }
     Checker checker;
+    checker.registered = options.registered;
     const OperandFile file = ServerFileOf(loaded, operands[0]);
     checker.path = file.path;
     if (!file.className.empty() && FAILED(file.hr)) {
         out.Null("file");
-        return Finish(json, out, {}, {NoServerFileText(file), file.hr, NoServerFileHint});
+        return Finish(json, out, checker, {NoServerFileText(file), file.hr, NoServerFileHint});
     }
     out.Text("file", checker.path);
     if (!json)
         Line("file", checker.path);
     if (!FileExists(checker.path))
-        return Finish(json, out, {}, {NoSuchFileText(file, operands[0]), MissingFile, ""});
+        return Finish(json, out, checker, {NoSuchFileText(file, operands[0]), MissingFile, ""});
+
+    const ServerModule module = ServerModuleOf(checker.path);
+    if (module == ServerModule::Executable && !checker.registered)
+        return Finish(
+            json, out, checker,
+            {"not checked: register it first, or pass --registered (" + checker.path +
+                 " is an EXE server, which registers itself in its own process, where "
+                 "the check cannot keep its writes from the registry)",
+             HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED),
+             Typed() + " check --registered " + operands[0] + " checks the registry as it stands"});
+    const std::string unloadable = UnloadableText(module);
+    if (!unloadable.empty()) {
+        checker.Add(nullptr, unloadable,
+                    module == ServerModule::OtherSize
+                        ? "build the server for the host's pointer size"
+                        : "give the check the server's DLL, OCX or EXE",
+                    module == ServerModule::OtherSize ? "otherPointerSize" : "notLoadable");
+        checker.registrationText = "not run: the file cannot be loaded";
+    }
 
     bool declared = false;
     checker.announcesRegistration =
         DeclaresSelfRegistration(checker.path.c_str(), declared) == S_OK && declared;
+    Harvest harvest;
+    if (checker.registered)
+        checker.registrationText = "the registry as it stands (--registered)";
+    else if (unloadable.empty())
+        RunRegistration(checker, harvest);
+
     const std::wstring wide = AnsiToWide(checker.path);
     ComPtr<ITypeLib> library;
     bool embedded = SUCCEEDED(LoadTypeLibrary(wide.c_str(), library));
@@ -667,14 +872,14 @@ int RunCheck(const Options& options, const Library& loaded, Json& out) {
                     "typeLibrary");
     checker.CheckTypeLibraryNames(library.get(), embedded);
 
-    // As data: the check reads resources and runs none of the server's code.
+    // As data: the records and images are read without running the server.
     ModuleHandle server(LoadLibraryExA(checker.path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
     if (server)
         checker.CheckRecords(server.get());
-    else
+    else if (!options.noNotes)
         fprintf(stderr, "quenzel-info: note: the file's resources cannot be read: %s\n",
                 DescribeResult(HRESULT_FROM_WIN32(GetLastError())).c_str());
-    return Finish(json, out, checker.findings);
+    return Finish(json, out, checker);
 }
 
 }  // namespace inspector
