@@ -361,8 +361,8 @@ int RunHarvestChild(int argc, char** argv) {
                             static_cast<DWORD>(registration.hr), registration.error};
     const char* names[] = {"outcome", "hr", "error"};
     for (int i = 0; i < 3; ++i)
-        RegSetValueExA(root.get(), names[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&values[i]),
-                       sizeof values[i]);
+        RegSetValueExA(root.get(), names[i], 0, REG_DWORD,
+                       reinterpret_cast<const BYTE*>(&values[i]), sizeof values[i]);
     if (SUCCEEDED(com))
         CoUninitialize();
     return 0;

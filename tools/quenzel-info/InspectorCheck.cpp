@@ -448,38 +448,38 @@ BOOL CALLBACK AddStringBlock(HMODULE, LPCSTR, LPSTR name, LONG_PTR blocks) {
     return TRUE;
 }
 
-std::string FieldBefore(const std::string& text) {
-    return text.substr(0, text.find_first_of(";,"));
-}
-
-// The colour field of a record: everything after its fourth separator.
-std::string ColourField(const std::string& record) {
-    size_t at = 0;
-    for (int separators = 0; separators < 4; ++separators) {
-        at = record.find_first_of(";,", at);
-        if (at == std::string::npos)
-            return "";
-        ++at;
+// Why a colour field reads as it does, in the words of its fault.
+std::string ColourFaultText(ColourFault fault, const std::string& text) {
+    const std::string lower = Lower(text);
+    const bool parted =
+        text.find(';') != std::string::npos ||
+        (text.find(',') != std::string::npos && lower.find("rgb(") == std::string::npos);
+    switch (fault) {
+    case ColourFault::NoNumber:
+        return parted ? "a ';' or ',' in a text before it parts the fields: the colour field is "
+                        "everything after the fourth separator"
+                      : "it is no hexadecimal number and no rgb(r,g,b)";
+    case ColourFault::OtherText:
+        return parted ? "a ';' or ',' in a text before it parts the fields: the colour field is "
+                        "everything after the fourth separator"
+                      : "text besides the colour is passed over";
+    case ColourFault::MissingComponents:
+        return "it has fewer than three components: each missing one reads as 0";
+    case ColourFault::ComponentRange:
+        return "a component lies outside 0 to 255: only its low byte counts";
+    case ColourFault::UnreadComponent:
+        return "a component is no number: it reads as 0";
+    case ColourFault::NoClose:
+        return "the ')' after its third component is missing";
+    case ColourFault::None:
+        break;
     }
-    return record.substr(at);
-}
-
-bool WellFormedColour(const std::string& text) {
-    std::string t = Lower(text);
-    t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
-    if (t.compare(0, 4, "rgb(") == 0) {
-        int r = -1, g = -1, b = -1;
-        char close = 0, rest = 0;
-        return sscanf(t.c_str(), "rgb(%d,%d,%d%c%c", &r, &g, &b, &close, &rest) == 4 &&
-               close == ')' && r >= 0 && r <= 255 && g >= 0 && g <= 255 && b >= 0 && b <= 255;
-    }
-    if (t.compare(0, 2, "0x") == 0)
-        t = t.substr(2);
-    return !t.empty() && t.size() <= 8 &&
-           t.find_first_not_of("0123456789abcdef") == std::string::npos;
+    return "";
 }
 
 void Checker::CheckRecords(HMODULE server) {
+    // The library's scan ends at the first missing string.
+    const UINT gap = ScanRecordStrings(server, [](RecordString&) { return false; });
     std::vector<UINT> blocks;
     EnumResourceNamesA(server, MAKEINTRESOURCEA(6), AddStringBlock,
                        reinterpret_cast<LONG_PTR>(&blocks));
@@ -488,21 +488,17 @@ void Checker::CheckRecords(HMODULE server) {
         for (UINT i = 0; i < 16; ++i) {
             char text[RecordTextSize];
             const UINT id = (block - 1) * 16 + i;
-            if (id && LoadStringA(server, id, text, RecordTextSize) > 0)
+            if (id > gap && LoadStringA(server, id, text, RecordTextSize) > 0)
                 ids.push_back(id);
         }
     std::sort(ids.begin(), ids.end());
-    UINT gap = 1;
-    while (std::binary_search(ids.begin(), ids.end(), gap))
-        ++gap;
     for (UINT id : ids) {
-        if (id < gap)
-            continue;
         char text[RecordTextSize];
         LoadStringA(server, id, text, RecordTextSize);
-        const std::string record = text;
-        const std::string name = FieldBefore(record);
-        if (name == record || name.empty() || name.find(' ') != std::string::npos ||
+        bool separator = false;
+        const std::string name(text, RecordNameLength(text, separator));
+        // Meant as a record: a name that could be a ProgID before a separator.
+        if (!separator || name.empty() || name.find(' ') != std::string::npos ||
             name.find('.') == std::string::npos)
             continue;
         ServerClass named;
@@ -524,43 +520,26 @@ void Checker::CheckRecords(HMODULE server) {
         if (!command.listed)
             continue;
         char resourceFile[RecordFieldSize] = "", statusText[RecordFieldSize] = "",
-             tooltipText[RecordFieldSize] = "";
-        LONG statusId = DefaultStatusId, tooltipId = DefaultTooltipId, colour = -1;
-        RecordFields fields{resourceFile, statusText, tooltipText, statusId, tooltipId, colour};
+             tooltipText[RecordFieldSize] = "", colourText[RecordFieldSize] = "";
+        RecordFields fields{resourceFile, statusText, tooltipText};
+        fields.colourText = colourText;
         const int resourceLength = FindCommandRecord(server, command.progId.c_str(), fields);
-        statusId = fields.statusId;
-        tooltipId = fields.tooltipId;
-        colour = fields.colour;
-        std::string record;
-        for (UINT id = 1; id < gap; ++id) {
-            char text[RecordTextSize];
-            LoadStringA(server, id, text, RecordTextSize);
-            if (_stricmp(FieldBefore(text).c_str(), command.progId.c_str()) == 0 &&
-                strpbrk(text, ";,")) {
-                record = text;
-                break;
-            }
-        }
-        if (!record.empty()) {
-            const std::string colourText = ColourField(record);
-            if (colourText.find_first_not_of(" \t") != std::string::npos &&
-                !WellFormedColour(colourText)) {
+        if (fields.foundAt) {
+            const ColourReading reading = ReadColour(colourText);
+            if (reading.fault != ColourFault::None) {
                 char read[64] = "no colour";
-                if (colour != -1)
-                    snprintf(read, sizeof read, "0x%06lX", static_cast<unsigned long>(colour));
+                if (reading.colour != -1)
+                    snprintf(read, sizeof read, "0x%06lX",
+                             static_cast<unsigned long>(reading.colour));
                 Add(&command,
                     "the colour field " + Quoted(colourText) +
-                        " of its record does not parse: "
-                        "the library reads " +
-                        read +
-                        (colourText.find_first_of(";,") != std::string::npos
-                             ? " (a ';' or ',' in a text parts the fields)"
-                             : ""),
+                        " of its record does not parse: the library reads " + read + " (" +
+                        ColourFaultText(reading.fault, colourText) + ")",
                     "write rgb(r,g,b) or a hexadecimal COLORREF 0x00bbggrr (0080ff is orange)",
                     "recordColour");
             }
-            for (const auto& field :
-                 {std::make_pair("status", statusId), std::make_pair("tooltip", tooltipId)})
+            for (const auto& field : {std::make_pair("status", fields.statusId),
+                                      std::make_pair("tooltip", fields.tooltipId)})
                 if (field.second > 0 && resourceLength == 0)
                     Add(&command,
                         std::string("the ") + field.first +
