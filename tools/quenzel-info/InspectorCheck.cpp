@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -136,6 +137,21 @@ bool HasExactly(const ServerClass& server, const std::string& name) {
     return std::find(server.members.begin(), server.members.end(), name) != server.members.end();
 }
 
+// Every kind of finding, as --ignore names them.
+const char* const FindingKinds[] = {
+    "memberName",   "incompleteKind", "progIdTooLong",    "notListed",  "notRegistered",
+    "registration", "notLoadable",    "otherPointerSize", "serverFile", "recordColour",
+    "recordFields", "recordAfterGap", "resourceFile",     "image",      "typeLibraryName",
+    "typeLibrary",  "libraryHidden"};
+
+// A waiver: every finding of a kind, or of a kind and one class's ProgID.
+struct Waiver {
+    std::string text;  // as given
+    std::string kind;
+    std::string progId;  // "" for every class
+    bool used = false;
+};
+
 // A class of the type library the check could not look at, and why.
 struct Unchecked {
     std::string className;
@@ -168,6 +184,8 @@ struct Checker {
     bool registered = false;           // --registered: read the registry as it stands
     const Harvest* harvest = nullptr;  // else what the registration wrote, when it ran
     std::string registrationText;      // what the registration did, for the summary
+    std::vector<Waiver> waivers;
+    bool noNotes = false;
 
     void Skip(const ServerClass& server, const std::string& why) {
         unchecked.push_back({server.name, why});
@@ -633,8 +651,26 @@ Json FindingJson(const Finding& finding) {
     return item;
 }
 
-int Finish(bool json, Json& out, const Checker& checker, const CheckFailure& failure = {}) {
-    const std::vector<Finding>& findings = checker.findings;
+// The waiver that drops a finding, or none.
+Waiver* WaiverOf(std::vector<Waiver>& waivers, const Finding& finding) {
+    for (Waiver& waiver : waivers)
+        if (waiver.kind == finding.kind &&
+            (waiver.progId.empty() || _stricmp(waiver.progId.c_str(), finding.progId.c_str()) == 0))
+            return &waiver;
+    return nullptr;
+}
+
+int Finish(bool json, Json& out, Checker& checker, const CheckFailure& failure = {}) {
+    std::vector<Finding> findings;
+    std::vector<std::pair<Finding, std::string>> ignored;
+    for (const Finding& finding : checker.findings) {
+        if (Waiver* waiver = WaiverOf(checker.waivers, finding)) {
+            waiver->used = true;
+            ignored.emplace_back(finding, waiver->text);
+        } else {
+            findings.push_back(finding);
+        }
+    }
     const std::string& error = failure.what;
     const int checked = checker.typeLibraryClasses - static_cast<int>(checker.unchecked.size());
     const bool ok = findings.empty() && error.empty() && checker.unchecked.empty();
@@ -657,11 +693,15 @@ int Finish(bool json, Json& out, const Checker& checker, const CheckFailure& fai
             std::vector<Json> skipped;
             for (const Unchecked& skip : checker.unchecked)
                 skipped.push_back(Json().Text("class", skip.className).Text("why", skip.why));
+            std::vector<Json> waived;
+            for (const auto& item : ignored)
+                waived.push_back(FindingJson(item.first).Text("waiver", item.second));
             out.Text("registration", checker.registrationText)
                 .Object("classes", Json()
                                        .Number("inTypeLibrary", checker.typeLibraryClasses)
                                        .Number("checked", checked)
-                                       .ObjectList("unchecked", skipped));
+                                       .ObjectList("unchecked", skipped))
+                .ObjectList("ignored", waived);
         }
         printf("%s\n", out.Str().c_str());
     } else if (!error.empty()) {
@@ -674,20 +714,80 @@ int Finish(bool json, Json& out, const Checker& checker, const CheckFailure& fai
                             std::to_string(checker.typeLibraryClasses) + " in the type library");
         for (const Unchecked& skip : checker.unchecked)
             Line("not checked", skip.className + ": " + skip.why);
-        Line("findings", findings.empty() ? (checker.unchecked.empty()
-                                                 ? "none: the server follows the host's conventions"
-                                                 : "none in what was checked")
-                                          : std::to_string(findings.size()));
-        for (const Finding& finding : findings) {
+        std::string count = std::to_string(findings.size());
+        if (findings.empty() && !checker.unchecked.empty())
+            count = "none in what was checked";
+        else if (findings.empty() && !ignored.empty())
+            count = "none but those ignored";
+        else if (findings.empty())
+            count = "none: the server follows the host's conventions";
+        Line("findings", count);
+        if (!ignored.empty())
+            Line("ignored", std::to_string(ignored.size()));
+        auto subjectOf = [](const Finding& finding) {
             std::string subject = finding.className.empty() ? "(file)" : finding.className;
             if (!finding.progId.empty() && finding.progId != finding.className)
                 subject += " " + finding.progId;
-            printf("\n%s [%s]\n  %s\n  fix: %s\n", subject.c_str(), finding.kind.c_str(),
+            return subject;
+        };
+        for (const Finding& finding : findings)
+            printf("\n%s [%s]\n  %s\n  fix: %s\n", subjectOf(finding).c_str(), finding.kind.c_str(),
                    finding.what.c_str(), finding.fix.c_str());
-        }
+        for (const auto& item : ignored)
+            printf("\n%s [%s] ignored (--ignore %s)\n  %s\n", subjectOf(item.first).c_str(),
+                   item.first.kind.c_str(), item.second.c_str(), item.first.what.c_str());
     }
     fflush(stdout);
+    if (error.empty())
+        for (const Waiver& waiver : checker.waivers)
+            if (!waiver.used && !checker.noNotes)
+                fprintf(stderr, "quenzel-info: note: --ignore %s waived no finding\n",
+                        waiver.text.c_str());
     return ok ? 0 : 1;
+}
+
+// The waivers of --ignore and --ignore-file; false, with the complaint on
+// standard error, when one names no kind or a file cannot be read.
+bool ReadWaivers(const Options& options, std::vector<Waiver>& waivers) {
+    std::vector<std::pair<std::string, std::string>> texts;  // waiver, where it was given
+    for (const std::string& text : options.ignores)
+        texts.emplace_back(text, "--ignore");
+    for (const std::string& name : options.ignoreFiles) {
+        const std::string path = WindowsPath(name);
+        FILE* file = fopen(path.c_str(), "r");
+        if (!file) {
+            UsageError("--ignore-file " + name + " cannot be read: " + strerror(errno));
+            return false;
+        }
+        char line[1024];
+        for (int number = 1; fgets(line, sizeof line, file); ++number) {
+            std::string text = line;
+            text = text.substr(0, text.find('#'));
+            const size_t first = text.find_first_not_of(" \t\r\n");
+            if (first == std::string::npos)
+                continue;
+            text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+            texts.emplace_back(text, name + ":" + std::to_string(number));
+        }
+        fclose(file);
+    }
+    const std::vector<std::string> kinds(std::begin(FindingKinds), std::end(FindingKinds));
+    for (const auto& given : texts) {
+        Waiver waiver;
+        waiver.text = given.first;
+        const size_t colon = given.first.find(':');
+        waiver.kind = given.first.substr(0, colon);
+        if (colon != std::string::npos)
+            waiver.progId = given.first.substr(colon + 1);
+        const bool known = std::find(kinds.begin(), kinds.end(), waiver.kind) != kinds.end();
+        if (!known || (colon != std::string::npos && waiver.progId.empty())) {
+            UsageError(given.second + ": " + Quoted(given.first) +
+                       " is no KIND or KIND:PROGID (the kinds: " + Join(kinds, ", ") + ")");
+            return false;
+        }
+        waivers.push_back(waiver);
+    }
+    return true;
 }
 
 // What the file's registration says, or why it says nothing, as a finding of
@@ -795,6 +895,9 @@ int RunCheck(const Options& options, const Library& loaded, Json& out) {
     }
     Checker checker;
     checker.registered = options.registered;
+    checker.noNotes = options.noNotes;
+    if (!ReadWaivers(options, checker.waivers))
+        return ExitUsage;
     const OperandFile file = ServerFileOf(loaded, operands[0]);
     checker.path = file.path;
     if (!file.className.empty() && FAILED(file.hr)) {

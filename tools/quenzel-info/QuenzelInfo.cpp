@@ -79,7 +79,7 @@ const CommandHelp Commands[] = {
     {"dir", "dir APPLICATION",
      "GetMacroDirectory for an application CLSID or ProgID: the user's macro folder\n"
      "and the registry key it comes from."},
-    {"check", "check FILE|PROGID [--registered]",
+    {"check", "check FILE|PROGID [--registered] [--ignore KIND[:PROGID]]... [--ignore-file FILE]",
      "Runs the library's rules on a macro server file (or the file registered for\n"
      "a ProgID or CLSID) and lists, per class and command, each way it misses the\n"
      "host's conventions, with the fix. The classes' ProgIDs and servers are what\n"
@@ -88,6 +88,10 @@ const CommandHelp Commands[] = {
      "not changed. An EXE server registers itself out of that reach: it is not\n"
      "checked without --registered.\n"
      "--registered  check the classes as the registry holds them now\n"
+     "--ignore KIND  waive every finding of that kind (the kinds: docs/macros.md);\n"
+     "             KIND:PROGID only those of that class; repeatable\n"
+     "--ignore-file FILE  waivers one a line, # starts a comment\n"
+     "A waived finding is listed as ignored and does not count.\n"
      "Exit status 1 when anything is found, when a class was not checked, or when\n"
      "the check failed; 0 when every class of the type library was checked and\n"
      "nothing was found."},
@@ -195,6 +199,12 @@ int ParseOptions(int argc, char** argv, Options& options) {
             options.noNotes = true;
         } else if (argument == "--registered") {
             options.registered = true;
+        } else if (argument == "--ignore" || argument == "--ignore-file") {
+            std::string waiver;
+            if (!value(argument.c_str(), waiver))
+                return UsageError(argument == "--ignore" ? "--ignore needs KIND or KIND:PROGID"
+                                                         : "--ignore-file needs a file");
+            (argument == "--ignore" ? options.ignores : options.ignoreFiles).push_back(waiver);
         } else if (argument == "--save-images") {
             if (!value("--save-images", options.saveImages))
                 return UsageError("--save-images needs a folder");
