@@ -142,7 +142,7 @@ const char* const FindingKinds[] = {
     "memberName",   "incompleteKind", "progIdTooLong",    "notListed",  "notRegistered",
     "registration", "notLoadable",    "otherPointerSize", "serverFile", "recordColour",
     "recordFields", "recordAfterGap", "resourceFile",     "image",      "typeLibraryName",
-    "typeLibrary",  "libraryHidden"};
+    "typeLibrary",  "libraryHidden",  "imageSize",        "noRecord",   "recordName"};
 
 // A waiver: every finding of a kind, or of a kind and one class's ProgID.
 struct Waiver {
@@ -186,6 +186,7 @@ struct Checker {
     std::string registrationText;      // what the registration did, for the summary
     std::vector<Waiver> waivers;
     bool noNotes = false;
+    std::vector<ServerClass> allClasses;  // every coclass, meant as a command or not
 
     void Skip(const ServerClass& server, const std::string& why) {
         unchecked.push_back({server.name, why});
@@ -324,6 +325,7 @@ void Checker::CheckClass(ITypeInfo* info, const TYPEATTR& attr) {
     const size_t before = findings.size();
     CheckMemberNames(info, server);
     CheckKinds(info, server);
+    allClasses.push_back(server);
     const bool meant = server.command || addIn || startUp || findings.size() > before;
     if (!meant)
         return;
@@ -534,6 +536,40 @@ void Checker::CheckRecords(HMODULE server) {
             "recordAfterGap");
     }
 
+    // A record is found by the ProgID the class is registered under; with a
+    // class whose ProgID is not known the names cannot be held against them.
+    const bool allKnown = std::none_of(allClasses.begin(), allClasses.end(),
+                                       [](const ServerClass& c) { return c.progId.empty(); });
+    ScanRecordStrings(server, [&](RecordString& string) {
+        if (!string.isRecord || !allKnown || allClasses.empty())
+            return false;
+        const std::string name(string.text, string.nameLength);
+        const ServerClass* nearest = nullptr;
+        size_t distance = std::string::npos;
+        const std::string last = Lower(name.substr(name.find_last_of('.') + 1));
+        for (const ServerClass& known : allClasses) {
+            if (_stricmp(known.progId.c_str(), name.c_str()) == 0)
+                return false;
+            // A record under the coclass's own name is meant for that class,
+            // whatever ProgID its registration writes.
+            const size_t d =
+                Lower(known.name) == last ? 0 : EditDistance(Lower(name), Lower(known.progId));
+            if (d < distance) {
+                distance = d;
+                nearest = &known;
+            }
+        }
+        ServerClass named;
+        named.progId = name;
+        Add(&named,
+            "the record at string " + std::to_string(string.id) + " names " + Quoted(name) +
+                ", which is no ProgID of the server's classes: no command ever reads it",
+            "name it after the ProgID its class is registered under (" + nearest->progId +
+                " is the nearest)",
+            "recordName");
+        return false;
+    });
+
     for (const ServerClass& command : classes) {
         if (!command.listed)
             continue;
@@ -542,6 +578,27 @@ void Checker::CheckRecords(HMODULE server) {
         RecordFields fields{resourceFile, statusText, tooltipText};
         fields.colourText = colourText;
         const int resourceLength = FindCommandRecord(server, command.progId.c_str(), fields);
+        if (!fields.foundAt) {
+            // Without a record the library reads string 2 as the status text and
+            // string 3 as the tooltip: a record there becomes the command's text.
+            std::vector<std::string> taken;
+            for (const auto& text : {std::make_pair(ServerStatusString, "status text"),
+                                     std::make_pair(ServerTooltipString, "tooltip")}) {
+                char string[RecordTextSize];
+                bool separator = false;
+                if (LoadStringA(server, text.first, string, RecordTextSize) > 0 &&
+                    (RecordNameLength(string, separator), separator))
+                    taken.push_back("string " + std::to_string(text.first) + ", the record " +
+                                    Quoted(string) + ", as its " + text.second);
+            }
+            if (!taken.empty())
+                Add(&command,
+                    "no record names the command, so the library reads " + Join(taken, ", and ") +
+                        " (strings 2 and 3 serve a command with no record)",
+                    "give it a record of its own: \"" + command.progId +
+                        ";;status;tooltip;colour\" at string " + std::to_string(gap),
+                    "noRecord");
+        }
         if (fields.foundAt) {
             const ColourReading reading = ReadColour(colourText);
             if (reading.fault != ColourFault::None) {
@@ -597,6 +654,36 @@ bool HasBitmap(HMODULE module, const char* name) {
     return module && FindResourceA(module, name, MAKEINTRESOURCEA(2)) != nullptr;
 }
 
+// The host's button sides, small and large.
+constexpr LONG SmallButtonSide = 16;
+constexpr LONG LargeButtonSide = 24;
+
+// The size a bitmap resource's header gives.
+bool BitmapSize(HMODULE module, const char* name, LONG& width, LONG& height) {
+    HRSRC found = module ? FindResourceA(module, name, MAKEINTRESOURCEA(2)) : nullptr;
+    HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    const DWORD size = found ? SizeofResource(module, found) : 0;
+    DWORD headerSize = 0;
+    if (!data || size < sizeof(BITMAPCOREHEADER))
+        return false;
+    memcpy(&headerSize, data, sizeof headerSize);
+    if (headerSize == sizeof(BITMAPCOREHEADER)) {
+        BITMAPCOREHEADER header;
+        memcpy(&header, data, sizeof header);
+        width = header.bcWidth;
+        height = header.bcHeight;
+        return true;
+    }
+    if (size < sizeof(BITMAPINFOHEADER))
+        return false;
+    BITMAPINFOHEADER header;
+    memcpy(&header, data, sizeof header);
+    width = header.biWidth;
+    height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    return true;
+}
+
 void Checker::CheckImages(HMODULE server, const ServerClass& command, const char* resourceFile) {
     ModuleHandle resource;
     if (resourceFile)
@@ -616,6 +703,24 @@ void Checker::CheckImages(HMODULE server, const ServerClass& command, const char
     for (const auto& style : styles) {
         const GUserText styled = StyledImageName(progId, style.large, style.colour);
         const char* name = styled;
+        // The one the library takes: the resource file first, styled then plain.
+        const std::pair<HMODULE, const char*> looked[] = {
+            {resource.get(), name}, {resource.get(), plain}, {server, name}, {server, plain}};
+        for (const auto& candidate : looked) {
+            LONG width = 0, height = 0;
+            if (!BitmapSize(candidate.first, candidate.second, width, height))
+                continue;
+            const LONG side = style.large ? LargeButtonSide : SmallButtonSide;
+            if (width != side || height != side)
+                Add(&command,
+                    std::string("the bitmap ") + candidate.second + " that " + style.style + " (" +
+                        style.text + " buttons) shows is " + std::to_string(width) + "x" +
+                        std::to_string(height) + ", but the host's " +
+                        (style.large ? "large" : "small") + " buttons are " + std::to_string(side) +
+                        "x" + std::to_string(side),
+                    "draw it " + std::to_string(side) + "x" + std::to_string(side), "imageSize");
+            break;
+        }
         if (HasBitmap(resource.get(), name) || HasBitmap(server, name))
             continue;
         Add(&command,
