@@ -366,8 +366,7 @@ void Checker::CheckClass(ITypeInfo* info, const TYPEATTR& attr) {
         Add(&server,
             "the ProgID has " + std::to_string(server.progId.size()) +
                 " characters: the library skips a ProgID of 40 or more without a word",
-            "shorten the library or coclass name to a ProgID of at most 39 characters",
-            "progIdTooLong");
+            "register the class under a ProgID of at most 39 characters", "progIdTooLong");
     } else {
         server.listed = server.command;
         if (server.harvested) {

@@ -119,8 +119,8 @@ void PrintUsage(FILE* out) {
             "  --trace        set QUENZEL_TRACE=1 and show the library's trace lines (the\n"
             "                 failures of the inspection and the dispatch calls) on\n"
             "                 standard error\n"
-            "  --no-notes     leave out the notes on standard error (which engine names\n"
-            "                 no host application)\n"
+            "  --no-notes     leave out every note on standard error (that no host\n"
+            "                 application is named, that a waiver of check drops nothing)\n"
             "  --help         this text; COMMAND --help for one command\n\n"
             "Exit status: 0 done, 1 the library or the system reported a failure,\n"
             "2 usage error, 3 the user cancelled (run).\n");
