@@ -186,6 +186,7 @@ struct Checker {
     std::string registrationText;      // what the registration did, for the summary
     std::vector<Waiver> waivers;
     bool noNotes = false;
+    bool loadable = true;                 // a host of this pointer size can load the file
     std::vector<ServerClass> allClasses;  // every coclass, meant as a command or not
 
     void Skip(const ServerClass& server, const std::string& why) {
@@ -350,7 +351,11 @@ void Checker::CheckClass(ITypeInfo* info, const TYPEATTR& attr) {
                     "\\ProgID key and a ProgID key whose CLSID names it",
                 "notRegistered");
     } else if (server.progId.empty()) {
-        if (announcesRegistration)
+        if (announcesRegistration && !loadable)
+            Skip(server,
+                 "not registered, and its registration cannot run: no host of this "
+                 "pointer size loads the file");
+        else if (announcesRegistration)
             Skip(server,
                  "not registered yet (the library runs the file's DllRegisterServer when "
                  "it first inspects it): check it without --registered");
@@ -1024,6 +1029,7 @@ int RunCheck(const Options& options, const Library& loaded, Json& out) {
              HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED),
              Typed() + " check --registered " + operands[0] + " checks the registry as it stands"});
     const std::string unloadable = UnloadableText(module);
+    checker.loadable = unloadable.empty();
     if (!unloadable.empty()) {
         checker.Add(nullptr, unloadable,
                     module == ServerModule::OtherSize
