@@ -290,10 +290,22 @@ Harvest HarvestRegistration(const std::string& path) {
     GetModuleFileNameA(nullptr, program, MAX_PATH);
     std::string commandLine = std::string("\"") + program + "\" " + HarvestOption + " \"" +
                               key.path() + "\" \"" + path + "\"";
+    // What the server prints while it registers goes nowhere: standard
+    // output is the inspector's own.
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    KernelHandle nowhere(CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
+                                     0, nullptr));
+    if (nowhere.get() == INVALID_HANDLE_VALUE) {
+        nowhere.release();
+        return harvest;
+    }
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = nowhere.get();
     PROCESS_INFORMATION started = {};
-    if (!CreateProcessA(program, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    if (!CreateProcessA(program, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                         &startup, &started))
         return harvest;
     KernelHandle process(started.hProcess);
