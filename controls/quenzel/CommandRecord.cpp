@@ -104,6 +104,8 @@ int SplitRecord(char* rest, RecordFields& fields) {
         Classify(tooltip, &fields.tooltipId, fields.tooltipText, DefaultTooltipId,
                  InlineTooltipText);
     fields.colour = ParseColour(colourText);
+    if (fields.colourText)
+        CopyField(fields.colourText, colourText, strlen(colourText));
     return result;
 }
 
@@ -114,41 +116,66 @@ void ReadBlock(HMODULE module, UINT id, RecordFields& fields) {
         Classify(text, &fields.statusId, fields.statusText, DefaultStatusId, InlineStatusText);
     if (LoadStringA(module, id + 2, text, RecordTextSize) > 0 && text[0])
         Classify(text, &fields.tooltipId, fields.tooltipText, DefaultTooltipId, InlineTooltipText);
-    if (LoadStringA(module, id + 3, text, RecordTextSize) > 0)
+    if (LoadStringA(module, id + 3, text, RecordTextSize) > 0) {
         fields.colour = ParseColour(text);
+        if (fields.colourText)
+            CopyField(fields.colourText, text, strlen(text));
+    }
 }
 
 }  // namespace
+
+size_t RecordNameLength(const char* text, bool& separator) {
+    const size_t p = strcspn(text, Separators);
+    separator = text[p] != '\0';
+    return p;
+}
 
 int FindCommandRecord(HMODULE module, const char* commandName, RecordFields& fields) {
     fields.colour = -1;
     if (!module)
         return 0;
-    char text[RecordTextSize];
-    for (UINT id = 1;; ++id) {
-        if (LoadStringA(module, id, text, RecordTextSize) <= 0)
-            return 0;
-        const size_t p = strcspn(text, Separators);
-        if (text[p]) {
+    int result = 0;
+    ScanRecordStrings(module, [&](RecordString& string) {
+        char* text = string.text;
+        const size_t p = string.nameLength;
+        if (string.isRecord) {
             text[p] = '\0';
             if (lstrcmpiA(text, commandName) != 0)
-                continue;
-            return SplitRecord(text + p + 1, fields);
+                return false;
+            fields.foundAt = string.id;
+            result = SplitRecord(text + p + 1, fields);
+            return true;
         }
         // Only a name that attaches is a block; a plain text is passed over.
         ModuleHandle attached(AttachServerResourceFile(text));
         if (!attached)
-            continue;
+            return false;
         attached.reset();
+        fields.foundAt = string.id;
         CopyField(fields.resourceFile, text, p);
-        ReadBlock(module, id, fields);
-        return static_cast<int>(p);
-    }
+        ReadBlock(module, string.id, fields);
+        result = static_cast<int>(p);
+        return true;
+    });
+    return result;
 }
 
-LONG ParseColour(const char* text) {
+LONG ParseColour(const char* text) { return ReadColour(text).colour; }
+
+namespace {
+
+bool OnlySpace(const char* text) {
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    return !*text;
+}
+
+}  // namespace
+
+ColourReading ReadColour(const char* text) {
     if (!*text)
-        return -1;
+        return {-1, ColourFault::None};
     char lower[RecordTextSize];
     lstrcpynA(lower, text, RecordTextSize);
     _mbslwr(reinterpret_cast<unsigned char*>(lower));
@@ -157,25 +184,52 @@ LONG ParseColour(const char* text) {
     // for an rgb( component below, which then reads as 0.
     if (!strstr(lower, "rgb(")) {
         unsigned int value = 0;
-        if (sscanf(lower, "%X", &value) != 1)
-            return -1;
-        return static_cast<LONG>(value);
+        int used = 0;
+        if (sscanf(lower, "%X%n", &value, &used) != 1)
+            return {-1, OnlySpace(lower) ? ColourFault::None : ColourFault::NoNumber};
+        return {static_cast<LONG>(value),
+                OnlySpace(lower + used) ? ColourFault::None : ColourFault::OtherText};
     }
 
+    ColourFault fault = OnlySpace(lower) || strncmp(lower + strspn(lower, " \t"), "rgb(", 4) == 0
+                            ? ColourFault::None
+                            : ColourFault::OtherText;
     const char* rest = strchr(lower, '(') + 1;
     long components[3] = {0, 0, 0};
+    bool closed = false;
     for (long& component : components) {
         const size_t p = strcspn(rest, ",)");
-        if (p == 0)
+        if (p == 0) {
+            if (fault == ColourFault::None)
+                fault = ColourFault::MissingComponents;
+            if (*rest == ')')
+                closed = true;
             continue;
+        }
         char number[RecordTextSize];
         lstrcpynA(number, rest, static_cast<int>(p) + 1);
-        if (sscanf(number, "%ld", &component) != 1)
+        int used = 0;
+        if (sscanf(number, "%ld%n", &component, &used) != 1) {
             component = 0;
+            if (fault == ColourFault::None)
+                fault = OnlySpace(number) ? ColourFault::MissingComponents
+                                          : ColourFault::UnreadComponent;
+        } else if (!OnlySpace(number + used) && fault == ColourFault::None) {
+            fault = ColourFault::UnreadComponent;
+        } else if ((component < 0 || component > 255) && fault == ColourFault::None) {
+            fault = ColourFault::ComponentRange;
+        }
+        if (rest[p] == ')')
+            closed = true;
         rest += rest[p] ? p + 1 : p;
     }
-    return static_cast<LONG>(((components[2] & 0xFF) << 16) | ((components[1] & 0xFF) << 8) |
-                             (components[0] & 0xFF));
+    if (fault == ColourFault::None && !closed)
+        fault = ColourFault::NoClose;
+    if (fault == ColourFault::None && !OnlySpace(rest))
+        fault = ColourFault::OtherText;
+    return {static_cast<LONG>(((components[2] & 0xFF) << 16) | ((components[1] & 0xFF) << 8) |
+                              (components[0] & 0xFF)),
+            fault};
 }
 
 }  // namespace quenzel

@@ -36,7 +36,39 @@ struct RecordFields {
     LONG statusId = DefaultStatusId;
     LONG tooltipId = DefaultTooltipId;
     LONG colour = -1;  // set to -1 first, then the colour field when one is read
+    // Optional, for tools that show what was read (RecordFieldSize bytes): the
+    // colour field's text, and the ID of the record or block found (0 none).
+    char* colourText = nullptr;
+    UINT foundAt = 0;
 };
+
+// One string of the record scan, as the scan reads it.
+struct RecordString {
+    UINT id;
+    char* text;         // RecordTextSize bytes; the visitor may write into it
+    size_t nameLength;  // the characters before the first separator
+    bool isRecord;      // it holds a separator (else it may start a block)
+};
+
+// The characters of text before its first separator; separator is then true
+// when there is one.
+size_t RecordNameLength(const char* text, bool& separator);
+
+// Reads the strings of module from ID 1 on and hands each to visit until
+// visit returns true or a string is missing. Returns the ID the scan ended
+// at: the string visit stopped at, or the first missing one.
+template <class Visit>
+UINT ScanRecordStrings(HMODULE module, Visit visit) {
+    char text[RecordTextSize];
+    for (UINT id = 1;; ++id) {
+        if (LoadStringA(module, id, text, RecordTextSize) <= 0)
+            return id;
+        RecordString string{id, text, 0, false};
+        string.nameLength = RecordNameLength(text, string.isRecord);
+        if (visit(string))
+            return id;
+    }
+}
 
 // Scans the strings of module from ID 1 up to the first one missing for the
 // record of commandName (compared without regard to case), whose fields it
@@ -49,5 +81,22 @@ int FindCommandRecord(HMODULE module, const char* commandName, RecordFields& fie
 // "rgb(r,g,b)" in any case, or a hexadecimal number that is the COLORREF
 // itself (ff is red, ff0000 blue).
 LONG ParseColour(const char* text);
+
+// How ParseColour read a text: what it made of it and what of the text it
+// passed over.
+enum class ColourFault {
+    None,               // the whole text is the colour (or there is no text)
+    NoNumber,           // no hexadecimal number and no "rgb(": no colour
+    OtherText,          // text besides the colour, which is passed over
+    MissingComponents,  // "rgb(" with fewer than three numbers: each missing one is 0
+    ComponentRange,     // a component outside 0..255: only its low byte counts
+    UnreadComponent,    // a component that is no number: it reads as 0
+    NoClose             // "rgb(" without a ")" after its third component
+};
+struct ColourReading {
+    LONG colour;
+    ColourFault fault;
+};
+ColourReading ReadColour(const char* text);
 
 }  // namespace quenzel

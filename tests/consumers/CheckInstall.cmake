@@ -16,6 +16,27 @@ if(NOT installed STREQUAL expected)
     message(FATAL_ERROR "the installed tree holds\n  ${installed}")
 endif()
 
+# Every relative link of an installed guide leads to a file of the installed
+# tree: the guides are read where they are installed, without the sources.
+file(GLOB_RECURSE guides ${PREFIX}/*.md)
+file(REAL_PATH ${PREFIX} root)
+foreach(guide IN LISTS guides)
+    file(READ ${guide} text)
+    get_filename_component(folder ${guide} DIRECTORY)
+    string(REGEX MATCHALL "\\]\\([^)]+\\)" links "${text}")
+    foreach(link IN LISTS links)
+        string(REGEX REPLACE "^\\]\\(([^)#]*).*\\)$" "\\1" target "${link}")
+        if(target STREQUAL "" OR target MATCHES "^[a-z]+:")
+            continue()
+        endif()
+        file(REAL_PATH ${target} resolved BASE_DIRECTORY ${folder})
+        string(FIND "${resolved}" "${root}/" inside)
+        if(NOT EXISTS ${resolved} OR NOT inside EQUAL 0)
+            message(FATAL_ERROR "${guide} links ${target}, which is no file of the installed tree")
+        endif()
+    endforeach()
+endforeach()
+
 # A macro author's toolchain and Wine may lie elsewhere: the only system
 # paths of the installed QuenzelMacro.cmake are defaults of cache variables.
 file(STRINGS ${PREFIX}/lib/cmake/quenzel/QuenzelMacro.cmake paths REGEX "/usr/")

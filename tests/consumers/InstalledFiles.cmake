@@ -20,6 +20,7 @@ function(quenzel_installed_files variable source)
         lib/quenzel.lib
         share/doc/quenzel/hosts.md
         share/doc/quenzel/macros.md
+        share/doc/quenzel/quenzel-info.schema.json
         share/quenzel/cmake/i686-w64-mingw32.cmake
         share/quenzel/cmake/mingw-gcc.cmake
         share/quenzel/cmake/x86_64-w64-mingw32.cmake

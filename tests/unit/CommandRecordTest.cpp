@@ -220,6 +220,41 @@ TEST(ParseColour, Texts) {
         EXPECT_EQ(ParseColour(c.text.c_str()), c.colour) << c.text;
 }
 
+// What the reading passed over, for tools that explain a colour; the colour
+// is ParseColour's own.
+TEST(ReadColour, Faults) {
+    struct Case {
+        const char* text;
+        ColourFault fault;
+    } cases[] = {
+        {"", ColourFault::None},
+        {"0080ff", ColourFault::None},
+        {"0x10", ColourFault::None},
+        {" ff ", ColourFault::None},
+        {"   ", ColourFault::None},
+        {"ffffffff", ColourFault::None},
+        {"orange", ColourFault::NoNumber},
+        {"Tip;0080ff", ColourFault::NoNumber},
+        {"12zz", ColourFault::OtherText},
+        {"rgb(0,128,255)", ColourFault::None},
+        {"RGB( 1 , 2 , 3 )", ColourFault::None},
+        {"rgb(200,30)", ColourFault::MissingComponents},
+        {"rgb(,5,6)", ColourFault::MissingComponents},
+        {"rgb( ,5,6)", ColourFault::MissingComponents},
+        {"rgb(", ColourFault::MissingComponents},
+        {"RGB(300, 128, -1)", ColourFault::ComponentRange},
+        {"rgb(x,2,3)", ColourFault::UnreadComponent},
+        {"rgb(1,2,3", ColourFault::NoClose},
+        {"rgb(1,2,3)garbage", ColourFault::OtherText},
+        {"x(4,5,6) rgb(", ColourFault::OtherText},
+    };
+    for (const Case& c : cases) {
+        const ColourReading reading = ReadColour(c.text);
+        EXPECT_EQ(static_cast<int>(reading.fault), static_cast<int>(c.fault)) << c.text;
+        EXPECT_EQ(reading.colour, ParseColour(c.text)) << c.text;
+    }
+}
+
 TEST(QueryButtonStyle, ControlLibraryVariants) {
     SetEnvironmentVariableA("QUENZEL_LARGE_BUTTONS", "7");
     SetEnvironmentVariableA("QUENZEL_COLOR_BUTTONS", "9");

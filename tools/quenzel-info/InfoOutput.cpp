@@ -3,7 +3,9 @@
 #include <olectl.h>
 #include <winerror.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -117,12 +119,49 @@ std::string ResultName(HRESULT hr) {
     return "";
 }
 
+namespace {
+
+// A system message's inserts ("Bad EXE format for %1.") stand for what the
+// caller of the failing call named; here nothing is handed to the message,
+// so each insert goes, with the word that leads into it.
+std::string WithoutInserts(std::string text) {
+    for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at)) {
+        size_t end = at + 1;
+        while (end < text.size() && isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        if (end == at + 1) {
+            ++at;
+            continue;
+        }
+        size_t start = at;
+        while (start > 0 && text[start - 1] == ' ')
+            --start;
+        for (const char* lead : {"for", "in", "of", "file"}) {
+            const size_t length = strlen(lead);
+            if (start >= length && text.compare(start - length, length, lead) == 0 &&
+                (start == length || text[start - length - 1] == ' ')) {
+                start -= length;
+                while (start > 0 && text[start - 1] == ' ')
+                    --start;
+                break;
+            }
+        }
+        if (start == 0 && end < text.size() && text[end] == ' ')
+            ++end;
+        text.erase(start, end - start);
+        at = start;
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string SystemText(HRESULT hr) {
     char buffer[512] = {};
     const DWORD length =
         FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                        static_cast<DWORD>(hr), 0, buffer, sizeof buffer, nullptr);
-    std::string text(buffer, length);
+    std::string text = WithoutInserts(std::string(buffer, length));
     while (!text.empty() &&
            (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
         text.pop_back();

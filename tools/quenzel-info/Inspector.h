@@ -47,6 +47,9 @@ struct Options {
     bool dialogs = false;
     bool trace = false;
     bool noNotes = false;
+    bool registered = false;               // check: the registry as it stands
+    std::vector<std::string> ignores;      // check: KIND or KIND:ProgID, as given
+    std::vector<std::string> ignoreFiles;  // check: files of such waivers
     std::string saveImages;
     std::string buttons;
 };

@@ -2,18 +2,22 @@
 // and candidates, the catalog's ProgID limit, the record scan, the resource
 // file's search, the image names, the self-registration announcement and the
 // companion type library) applied to one server file, each miss reported
-// with its fix.
+// with its fix. The classes' ProgIDs and servers come from what the file's
+// own registration would write (harvested without writing it), or with
+// --registered from the registry as it stands.
 #include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "ClassIdentity.h"
 #include "CommandCatalog.h"
+#include "CheckHarvest.h"
 #include "CommandRecord.h"
 #include "GUserText.h"
 #include "Handles.h"
@@ -49,6 +53,7 @@ struct ServerClass {
     bool candidate = false;
     WORD typeFlags = 0;
     std::string progId;  // "" while not registered
+    const HarvestedClass* harvested = nullptr;
     std::vector<std::string> members;
     bool command = false;
     bool listed = false;  // a command the host's list gets
@@ -132,11 +137,61 @@ bool HasExactly(const ServerClass& server, const std::string& name) {
     return std::find(server.members.begin(), server.members.end(), name) != server.members.end();
 }
 
+// Every kind of finding, as --ignore names them.
+const char* const FindingKinds[] = {
+    "memberName",   "incompleteKind", "progIdTooLong",    "notListed",  "notRegistered",
+    "registration", "notLoadable",    "otherPointerSize", "serverFile", "recordColour",
+    "recordFields", "recordAfterGap", "resourceFile",     "image",      "typeLibraryName",
+    "typeLibrary",  "libraryHidden",  "imageSize",        "noRecord",   "recordName"};
+
+// A waiver: every finding of a kind, or of a kind and one class's ProgID.
+struct Waiver {
+    std::string text;  // as given
+    std::string kind;
+    std::string progId;  // "" for every class
+    bool used = false;
+};
+
+// A class of the type library the check could not look at, and why.
+struct Unchecked {
+    std::string className;
+    std::string why;
+};
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The file a path names, in one spelling, for comparing two paths.
+std::string SameFileSpelling(const std::string& path) {
+    char full[MAX_PATH] = {}, longName[MAX_PATH] = {};
+    if (!GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr))
+        return Lower(path);
+    if (!GetLongPathNameA(full, longName, MAX_PATH))
+        return Lower(full);
+    return Lower(longName);
+}
+
 struct Checker {
     std::string path;
     std::vector<Finding> findings;
     std::vector<ServerClass> classes;
+    std::vector<Unchecked> unchecked;
+    int typeLibraryClasses = 0;
     bool announcesRegistration = false;
+    bool registered = false;           // --registered: read the registry as it stands
+    const Harvest* harvest = nullptr;  // else what the registration wrote, when it ran
+    std::string registrationText;      // what the registration did, for the summary
+    std::vector<Waiver> waivers;
+    bool noNotes = false;
+    bool loadable = true;                 // a host of this pointer size can load the file
+    std::vector<ServerClass> allClasses;  // every coclass, meant as a command or not
+
+    void Skip(const ServerClass& server, const std::string& why) {
+        unchecked.push_back({server.name, why});
+    }
 
     void Add(const ServerClass* server, const std::string& what, const std::string& fix,
              const char* kind) {
@@ -248,10 +303,17 @@ void Checker::CheckClass(ITypeInfo* info, const TYPEATTR& attr) {
     server.candidate = IsCandidateClass(attr);
     server.typeFlags = attr.wTypeFlags;
     AddMembersOf(info, server.members, 0);
-    {
+    ++typeLibraryClasses;
+    if (registered) {
         TaskMemory<OLECHAR> progId;
         if (SUCCEEDED(ProgIdFromClassId(&attr.guid, progId.put())) && progId)
             server.progId = Narrow(progId.get());
+    } else if (harvest) {
+        const auto found = harvest->classes.find(Upper(BracedGuid(attr.guid)));
+        if (found != harvest->classes.end()) {
+            server.harvested = &found->second;
+            server.progId = found->second.progId;
+        }
     }
     for (const wchar_t* member : CommandMembers)
         server.command = server.command || HasMember(info, member);
@@ -264,6 +326,7 @@ void Checker::CheckClass(ITypeInfo* info, const TYPEATTR& attr) {
     const size_t before = findings.size();
     CheckMemberNames(info, server);
     CheckKinds(info, server);
+    allClasses.push_back(server);
     const bool meant = server.command || addIn || startUp || findings.size() > before;
     if (!meant)
         return;
@@ -276,12 +339,26 @@ void Checker::CheckClass(ITypeInfo* info, const TYPEATTR& attr) {
             hidden ? "drop [hidden] from the coclass (or make it a [control])"
                    : "drop [noncreatable] from the coclass (or make it a [control])",
             "notListed");
+    } else if (server.progId.empty() && !registered) {
+        if (!harvest)
+            Skip(server, "its registration did not run (see the file's finding)");
+        else
+            Add(&server,
+                std::string("the file's DllRegisterServer (") + DescribeResult(harvest->hr) +
+                    ") wrote " + (server.harvested ? "no ProgID" : "nothing") + " for the class " +
+                    BracedGuid(server.clsid) + ": the library never finds it",
+                "register the class with a CLSID\\" + BracedGuid(server.clsid) +
+                    "\\ProgID key and a ProgID key whose CLSID names it",
+                "notRegistered");
     } else if (server.progId.empty()) {
-        if (announcesRegistration)
-            fprintf(stderr,
-                    "quenzel-info: note: %s is not registered yet; the library runs the file's "
-                    "DllRegisterServer when it first inspects it\n",
-                    server.name.c_str());
+        if (announcesRegistration && !loadable)
+            Skip(server,
+                 "not registered, and its registration cannot run: no host of this "
+                 "pointer size loads the file");
+        else if (announcesRegistration)
+            Skip(server,
+                 "not registered yet (the library runs the file's DllRegisterServer when "
+                 "it first inspects it): check it without --registered");
         else
             Add(&server,
                 "the class " + BracedGuid(server.clsid) +
@@ -294,10 +371,25 @@ void Checker::CheckClass(ITypeInfo* info, const TYPEATTR& attr) {
         Add(&server,
             "the ProgID has " + std::to_string(server.progId.size()) +
                 " characters: the library skips a ProgID of 40 or more without a word",
-            "shorten the library or coclass name to a ProgID of at most 39 characters",
-            "progIdTooLong");
+            "register the class under a ProgID of at most 39 characters", "progIdTooLong");
     } else {
         server.listed = server.command;
+        if (server.harvested) {
+            const std::string& inproc = server.harvested->inprocServer;
+            if (inproc.empty() && server.harvested->localServer.empty())
+                Add(&server,
+                    "its registration names no server file (no InprocServer32 or LocalServer32 "
+                    "value): the library cannot find the file of the class",
+                    "write the file's full path as the default value of CLSID\\" +
+                        BracedGuid(server.clsid) + "\\InprocServer32",
+                    "serverFile");
+            else if (!inproc.empty() && SameFileSpelling(inproc) != SameFileSpelling(path))
+                Add(&server,
+                    "its registration names the server " + Quoted(inproc) +
+                        ", not this file: the library reads that file for the class",
+                    "register the path of the file itself (GetModuleFileName of the DLL)",
+                    "serverFile");
+        }
     }
     classes.push_back(server);
 }
@@ -380,38 +472,38 @@ BOOL CALLBACK AddStringBlock(HMODULE, LPCSTR, LPSTR name, LONG_PTR blocks) {
     return TRUE;
 }
 
-std::string FieldBefore(const std::string& text) {
-    return text.substr(0, text.find_first_of(";,"));
-}
-
-// The colour field of a record: everything after its fourth separator.
-std::string ColourField(const std::string& record) {
-    size_t at = 0;
-    for (int separators = 0; separators < 4; ++separators) {
-        at = record.find_first_of(";,", at);
-        if (at == std::string::npos)
-            return "";
-        ++at;
+// Why a colour field reads as it does, in the words of its fault.
+std::string ColourFaultText(ColourFault fault, const std::string& text) {
+    const std::string lower = Lower(text);
+    const bool parted =
+        text.find(';') != std::string::npos ||
+        (text.find(',') != std::string::npos && lower.find("rgb(") == std::string::npos);
+    switch (fault) {
+    case ColourFault::NoNumber:
+        return parted ? "a ';' or ',' in a text before it parts the fields: the colour field is "
+                        "everything after the fourth separator"
+                      : "it is no hexadecimal number and no rgb(r,g,b)";
+    case ColourFault::OtherText:
+        return parted ? "a ';' or ',' in a text before it parts the fields: the colour field is "
+                        "everything after the fourth separator"
+                      : "text besides the colour is passed over";
+    case ColourFault::MissingComponents:
+        return "it has fewer than three components: each missing one reads as 0";
+    case ColourFault::ComponentRange:
+        return "a component lies outside 0 to 255: only its low byte counts";
+    case ColourFault::UnreadComponent:
+        return "a component is no number: it reads as 0";
+    case ColourFault::NoClose:
+        return "the ')' after its third component is missing";
+    case ColourFault::None:
+        break;
     }
-    return record.substr(at);
-}
-
-bool WellFormedColour(const std::string& text) {
-    std::string t = Lower(text);
-    t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
-    if (t.compare(0, 4, "rgb(") == 0) {
-        int r = -1, g = -1, b = -1;
-        char close = 0, rest = 0;
-        return sscanf(t.c_str(), "rgb(%d,%d,%d%c%c", &r, &g, &b, &close, &rest) == 4 &&
-               close == ')' && r >= 0 && r <= 255 && g >= 0 && g <= 255 && b >= 0 && b <= 255;
-    }
-    if (t.compare(0, 2, "0x") == 0)
-        t = t.substr(2);
-    return !t.empty() && t.size() <= 8 &&
-           t.find_first_not_of("0123456789abcdef") == std::string::npos;
+    return "";
 }
 
 void Checker::CheckRecords(HMODULE server) {
+    // The library's scan ends at the first missing string.
+    const UINT gap = ScanRecordStrings(server, [](RecordString&) { return false; });
     std::vector<UINT> blocks;
     EnumResourceNamesA(server, MAKEINTRESOURCEA(6), AddStringBlock,
                        reinterpret_cast<LONG_PTR>(&blocks));
@@ -420,21 +512,17 @@ void Checker::CheckRecords(HMODULE server) {
         for (UINT i = 0; i < 16; ++i) {
             char text[RecordTextSize];
             const UINT id = (block - 1) * 16 + i;
-            if (id && LoadStringA(server, id, text, RecordTextSize) > 0)
+            if (id > gap && LoadStringA(server, id, text, RecordTextSize) > 0)
                 ids.push_back(id);
         }
     std::sort(ids.begin(), ids.end());
-    UINT gap = 1;
-    while (std::binary_search(ids.begin(), ids.end(), gap))
-        ++gap;
     for (UINT id : ids) {
-        if (id < gap)
-            continue;
         char text[RecordTextSize];
         LoadStringA(server, id, text, RecordTextSize);
-        const std::string record = text;
-        const std::string name = FieldBefore(record);
-        if (name == record || name.empty() || name.find(' ') != std::string::npos ||
+        bool separator = false;
+        const std::string name(text, RecordNameLength(text, separator));
+        // Meant as a record: a name that could be a ProgID before a separator.
+        if (!separator || name.empty() || name.find(' ') != std::string::npos ||
             name.find('.') == std::string::npos)
             continue;
         ServerClass named;
@@ -452,47 +540,85 @@ void Checker::CheckRecords(HMODULE server) {
             "recordAfterGap");
     }
 
+    // A record is found by the ProgID the class is registered under; with a
+    // class whose ProgID is not known the names cannot be held against them.
+    const bool allKnown = std::none_of(allClasses.begin(), allClasses.end(),
+                                       [](const ServerClass& c) { return c.progId.empty(); });
+    ScanRecordStrings(server, [&](RecordString& string) {
+        if (!string.isRecord || !allKnown || allClasses.empty())
+            return false;
+        const std::string name(string.text, string.nameLength);
+        const ServerClass* nearest = nullptr;
+        size_t distance = std::string::npos;
+        const std::string last = Lower(name.substr(name.find_last_of('.') + 1));
+        for (const ServerClass& known : allClasses) {
+            if (_stricmp(known.progId.c_str(), name.c_str()) == 0)
+                return false;
+            // A record under the coclass's own name is meant for that class,
+            // whatever ProgID its registration writes.
+            const size_t d =
+                Lower(known.name) == last ? 0 : EditDistance(Lower(name), Lower(known.progId));
+            if (d < distance) {
+                distance = d;
+                nearest = &known;
+            }
+        }
+        ServerClass named;
+        named.progId = name;
+        Add(&named,
+            "the record at string " + std::to_string(string.id) + " names " + Quoted(name) +
+                ", which is no ProgID of the server's classes: no command ever reads it",
+            "name it after the ProgID its class is registered under (" + nearest->progId +
+                " is the nearest)",
+            "recordName");
+        return false;
+    });
+
     for (const ServerClass& command : classes) {
         if (!command.listed)
             continue;
         char resourceFile[RecordFieldSize] = "", statusText[RecordFieldSize] = "",
-             tooltipText[RecordFieldSize] = "";
-        LONG statusId = DefaultStatusId, tooltipId = DefaultTooltipId, colour = -1;
-        RecordFields fields{resourceFile, statusText, tooltipText, statusId, tooltipId, colour};
+             tooltipText[RecordFieldSize] = "", colourText[RecordFieldSize] = "";
+        RecordFields fields{resourceFile, statusText, tooltipText};
+        fields.colourText = colourText;
         const int resourceLength = FindCommandRecord(server, command.progId.c_str(), fields);
-        statusId = fields.statusId;
-        tooltipId = fields.tooltipId;
-        colour = fields.colour;
-        std::string record;
-        for (UINT id = 1; id < gap; ++id) {
-            char text[RecordTextSize];
-            LoadStringA(server, id, text, RecordTextSize);
-            if (_stricmp(FieldBefore(text).c_str(), command.progId.c_str()) == 0 &&
-                strpbrk(text, ";,")) {
-                record = text;
-                break;
+        if (!fields.foundAt) {
+            // Without a record the library reads string 2 as the status text and
+            // string 3 as the tooltip: a record there becomes the command's text.
+            std::vector<std::string> taken;
+            for (const auto& text : {std::make_pair(ServerStatusString, "status text"),
+                                     std::make_pair(ServerTooltipString, "tooltip")}) {
+                char string[RecordTextSize];
+                bool separator = false;
+                if (LoadStringA(server, text.first, string, RecordTextSize) > 0 &&
+                    (RecordNameLength(string, separator), separator))
+                    taken.push_back("string " + std::to_string(text.first) + ", the record " +
+                                    Quoted(string) + ", as its " + text.second);
             }
+            if (!taken.empty())
+                Add(&command,
+                    "no record names the command, so the library reads " + Join(taken, ", and ") +
+                        " (strings 2 and 3 serve a command with no record)",
+                    "give it a record of its own: \"" + command.progId +
+                        ";;status;tooltip;colour\" at string " + std::to_string(gap),
+                    "noRecord");
         }
-        if (!record.empty()) {
-            const std::string colourText = ColourField(record);
-            if (colourText.find_first_not_of(" \t") != std::string::npos &&
-                !WellFormedColour(colourText)) {
+        if (fields.foundAt) {
+            const ColourReading reading = ReadColour(colourText);
+            if (reading.fault != ColourFault::None) {
                 char read[64] = "no colour";
-                if (colour != -1)
-                    snprintf(read, sizeof read, "0x%06lX", static_cast<unsigned long>(colour));
+                if (reading.colour != -1)
+                    snprintf(read, sizeof read, "0x%06lX",
+                             static_cast<unsigned long>(reading.colour));
                 Add(&command,
                     "the colour field " + Quoted(colourText) +
-                        " of its record does not parse: "
-                        "the library reads " +
-                        read +
-                        (colourText.find_first_of(";,") != std::string::npos
-                             ? " (a ';' or ',' in a text parts the fields)"
-                             : ""),
+                        " of its record does not parse: the library reads " + read + " (" +
+                        ColourFaultText(reading.fault, colourText) + ")",
                     "write rgb(r,g,b) or a hexadecimal COLORREF 0x00bbggrr (0080ff is orange)",
                     "recordColour");
             }
-            for (const auto& field :
-                 {std::make_pair("status", statusId), std::make_pair("tooltip", tooltipId)})
+            for (const auto& field : {std::make_pair("status", fields.statusId),
+                                      std::make_pair("tooltip", fields.tooltipId)})
                 if (field.second > 0 && resourceLength == 0)
                     Add(&command,
                         std::string("the ") + field.first +
@@ -532,6 +658,36 @@ bool HasBitmap(HMODULE module, const char* name) {
     return module && FindResourceA(module, name, MAKEINTRESOURCEA(2)) != nullptr;
 }
 
+// The host's button sides, small and large.
+constexpr LONG SmallButtonSide = 16;
+constexpr LONG LargeButtonSide = 24;
+
+// The size a bitmap resource's header gives.
+bool BitmapSize(HMODULE module, const char* name, LONG& width, LONG& height) {
+    HRSRC found = module ? FindResourceA(module, name, MAKEINTRESOURCEA(2)) : nullptr;
+    HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    const DWORD size = found ? SizeofResource(module, found) : 0;
+    DWORD headerSize = 0;
+    if (!data || size < sizeof(BITMAPCOREHEADER))
+        return false;
+    memcpy(&headerSize, data, sizeof headerSize);
+    if (headerSize == sizeof(BITMAPCOREHEADER)) {
+        BITMAPCOREHEADER header;
+        memcpy(&header, data, sizeof header);
+        width = header.bcWidth;
+        height = header.bcHeight;
+        return true;
+    }
+    if (size < sizeof(BITMAPINFOHEADER))
+        return false;
+    BITMAPINFOHEADER header;
+    memcpy(&header, data, sizeof header);
+    width = header.biWidth;
+    height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    return true;
+}
+
 void Checker::CheckImages(HMODULE server, const ServerClass& command, const char* resourceFile) {
     ModuleHandle resource;
     if (resourceFile)
@@ -551,6 +707,24 @@ void Checker::CheckImages(HMODULE server, const ServerClass& command, const char
     for (const auto& style : styles) {
         const GUserText styled = StyledImageName(progId, style.large, style.colour);
         const char* name = styled;
+        // The one the library takes: the resource file first, styled then plain.
+        const std::pair<HMODULE, const char*> looked[] = {
+            {resource.get(), name}, {resource.get(), plain}, {server, name}, {server, plain}};
+        for (const auto& candidate : looked) {
+            LONG width = 0, height = 0;
+            if (!BitmapSize(candidate.first, candidate.second, width, height))
+                continue;
+            const LONG side = style.large ? LargeButtonSide : SmallButtonSide;
+            if (width != side || height != side)
+                Add(&command,
+                    std::string("the bitmap ") + candidate.second + " that " + style.style + " (" +
+                        style.text + " buttons) shows is " + std::to_string(width) + "x" +
+                        std::to_string(height) + ", but the host's " +
+                        (style.large ? "large" : "small") + " buttons are " + std::to_string(side) +
+                        "x" + std::to_string(side),
+                    "draw it " + std::to_string(side) + "x" + std::to_string(side), "imageSize");
+            break;
+        }
         if (HasBitmap(resource.get(), name) || HasBitmap(server, name))
             continue;
         Add(&command,
@@ -576,21 +750,43 @@ struct CheckFailure {
     std::string hint;
 };
 
-int Finish(bool json, Json& out, const std::vector<Finding>& findings,
-           const CheckFailure& failure = {}) {
+Json FindingJson(const Finding& finding) {
+    Json item;
+    item.Text("class", finding.className)
+        .Text("progId", finding.progId)
+        .Text("what", finding.what)
+        .Text("fix", finding.fix)
+        .Text("kind", finding.kind);
+    return item;
+}
+
+// The waiver that drops a finding, or none.
+Waiver* WaiverOf(std::vector<Waiver>& waivers, const Finding& finding) {
+    for (Waiver& waiver : waivers)
+        if (waiver.kind == finding.kind &&
+            (waiver.progId.empty() || _stricmp(waiver.progId.c_str(), finding.progId.c_str()) == 0))
+            return &waiver;
+    return nullptr;
+}
+
+int Finish(bool json, Json& out, Checker& checker, const CheckFailure& failure = {}) {
+    std::vector<Finding> findings;
+    std::vector<std::pair<Finding, std::string>> ignored;
+    for (const Finding& finding : checker.findings) {
+        if (Waiver* waiver = WaiverOf(checker.waivers, finding)) {
+            waiver->used = true;
+            ignored.emplace_back(finding, waiver->text);
+        } else {
+            findings.push_back(finding);
+        }
+    }
     const std::string& error = failure.what;
-    const bool ok = findings.empty() && error.empty();
+    const int checked = checker.typeLibraryClasses - static_cast<int>(checker.unchecked.size());
+    const bool ok = findings.empty() && error.empty() && checker.unchecked.empty();
     if (json) {
         std::vector<Json> items;
-        for (const Finding& finding : findings) {
-            Json item;
-            item.Text("class", finding.className)
-                .Text("progId", finding.progId)
-                .Text("what", finding.what)
-                .Text("fix", finding.fix)
-                .Text("kind", finding.kind);
-            items.push_back(item);
-        }
+        for (const Finding& finding : findings)
+            items.push_back(FindingJson(finding));
         out.ObjectList("findings", items).Bool("ok", ok);
         if (error.empty())
             out.Null("error");
@@ -602,55 +798,256 @@ int Finish(bool json, Json& out, const std::vector<Finding>& findings,
                                     .Text("name", ResultName(failure.hr))
                                     .Text("message", SystemText(failure.hr))
                                     .Text("hint", failure.hint));
+        if (error.empty()) {
+            std::vector<Json> skipped;
+            for (const Unchecked& skip : checker.unchecked)
+                skipped.push_back(Json().Text("class", skip.className).Text("why", skip.why));
+            std::vector<Json> waived;
+            for (const auto& item : ignored)
+                waived.push_back(FindingJson(item.first).Text("waiver", item.second));
+            out.Text("registration", checker.registrationText)
+                .Object("classes", Json()
+                                       .Number("inTypeLibrary", checker.typeLibraryClasses)
+                                       .Number("checked", checked)
+                                       .ObjectList("unchecked", skipped))
+                .ObjectList("ignored", waived);
+        }
         printf("%s\n", out.Str().c_str());
     } else if (!error.empty()) {
         fprintf(stderr, "quenzel-info: check: %s\n", error.c_str());
         if (!failure.hint.empty())
             fprintf(stderr, "  %s\n", failure.hint.c_str());
     } else {
-        Line("findings", findings.empty() ? "none: the server follows the host's conventions"
-                                          : std::to_string(findings.size()));
-        for (const Finding& finding : findings) {
+        Line("registration", checker.registrationText);
+        Line("classes", std::to_string(checked) + " checked of " +
+                            std::to_string(checker.typeLibraryClasses) + " in the type library");
+        for (const Unchecked& skip : checker.unchecked)
+            Line("not checked", skip.className + ": " + skip.why);
+        std::string count = std::to_string(findings.size());
+        if (findings.empty() && !checker.unchecked.empty())
+            count = "none in what was checked";
+        else if (findings.empty() && !ignored.empty())
+            count = "none but those ignored";
+        else if (findings.empty())
+            count = "none: the server follows the host's conventions";
+        Line("findings", count);
+        if (!ignored.empty())
+            Line("ignored", std::to_string(ignored.size()));
+        auto subjectOf = [](const Finding& finding) {
             std::string subject = finding.className.empty() ? "(file)" : finding.className;
             if (!finding.progId.empty() && finding.progId != finding.className)
                 subject += " " + finding.progId;
-            printf("\n%s [%s]\n  %s\n  fix: %s\n", subject.c_str(), finding.kind.c_str(),
+            return subject;
+        };
+        for (const Finding& finding : findings)
+            printf("\n%s [%s]\n  %s\n  fix: %s\n", subjectOf(finding).c_str(), finding.kind.c_str(),
                    finding.what.c_str(), finding.fix.c_str());
-        }
+        for (const auto& item : ignored)
+            printf("\n%s [%s] ignored (--ignore %s)\n  %s\n", subjectOf(item.first).c_str(),
+                   item.first.kind.c_str(), item.second.c_str(), item.first.what.c_str());
     }
     fflush(stdout);
+    if (error.empty())
+        for (const Waiver& waiver : checker.waivers)
+            if (!waiver.used && !checker.noNotes)
+                fprintf(stderr, "quenzel-info: note: --ignore %s waived no finding\n",
+                        waiver.text.c_str());
     return ok ? 0 : 1;
+}
+
+// The waivers of --ignore and --ignore-file; false, with the complaint on
+// standard error, when one names no kind or a file cannot be read.
+bool ReadWaivers(const Options& options, std::vector<Waiver>& waivers) {
+    std::vector<std::pair<std::string, std::string>> texts;  // waiver, where it was given
+    for (const std::string& text : options.ignores)
+        texts.emplace_back(text, "--ignore");
+    for (const std::string& name : options.ignoreFiles) {
+        const std::string path = WindowsPath(name);
+        FILE* file = fopen(path.c_str(), "r");
+        if (!file) {
+            UsageError("--ignore-file " + name + " cannot be read: " + strerror(errno));
+            return false;
+        }
+        char line[1024];
+        for (int number = 1; fgets(line, sizeof line, file); ++number) {
+            std::string text = line;
+            text = text.substr(0, text.find('#'));
+            const size_t first = text.find_first_not_of(" \t\r\n");
+            if (first == std::string::npos)
+                continue;
+            text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+            texts.emplace_back(text, name + ":" + std::to_string(number));
+        }
+        fclose(file);
+    }
+    const std::vector<std::string> kinds(std::begin(FindingKinds), std::end(FindingKinds));
+    for (const auto& given : texts) {
+        Waiver waiver;
+        waiver.text = given.first;
+        const size_t colon = given.first.find(':');
+        waiver.kind = given.first.substr(0, colon);
+        if (colon != std::string::npos)
+            waiver.progId = given.first.substr(colon + 1);
+        const bool known = std::find(kinds.begin(), kinds.end(), waiver.kind) != kinds.end();
+        if (!known || (colon != std::string::npos && waiver.progId.empty())) {
+            UsageError(given.second + ": " + Quoted(given.first) +
+                       " is no KIND or KIND:PROGID (the kinds: " + Join(kinds, ", ") + ")");
+            return false;
+        }
+        waivers.push_back(waiver);
+    }
+    return true;
+}
+
+// What the file's registration says, or why it says nothing, as a finding of
+// the file; the harvest is left to the checker when it ran.
+void RunRegistration(Checker& checker, Harvest& harvest) {
+    const std::string& path = checker.path;
+    harvest = HarvestRegistration(path);
+    const std::string seconds = std::to_string(HarvestWait / 1000);
+    switch (harvest.outcome) {
+    case Harvest::Outcome::Registered:
+        checker.harvest = &harvest;
+        checker.registrationText = "what the file's DllRegisterServer writes (" +
+                                   DescribeResult(harvest.hr) +
+                                   "), read from a private key: the registry is not changed";
+        if (FAILED(harvest.hr))
+            checker.Add(nullptr,
+                        "the file's DllRegisterServer fails with " + DescribeResult(harvest.hr) +
+                            ": the library's registration of the file fails",
+                        "make DllRegisterServer return S_OK once it has written its classes",
+                        "registration");
+        return;
+    case Harvest::Outcome::NotLoaded: {
+        const std::string missing =
+            harvest.error == ERROR_MOD_NOT_FOUND ? MissingImportOf(path) : "";
+        checker.registrationText = "not run: the file cannot be loaded";
+        checker.Add(nullptr,
+                    missing.empty()
+                        ? "the server cannot be loaded (" +
+                              DescribeResult(HRESULT_FROM_WIN32(harvest.error)) +
+                              "): no host can create its classes"
+                        : "the server cannot be loaded: it needs " + missing +
+                              ", which is found neither beside it nor on the DLL search path (" +
+                              DescribeResult(HRESULT_FROM_WIN32(harvest.error)) + ")",
+                    missing.empty() ? "make the file load (LoadLibrary) in a bare process"
+                                    : "ship " + missing +
+                                          " beside the server, or link what it gives statically",
+                    "notLoadable");
+        return;
+    }
+    case Harvest::Outcome::NoEntry:
+        checker.registrationText = "not run: the file exports no DllRegisterServer";
+        checker.Add(nullptr,
+                    "the file exports no DllRegisterServer: what its classes' registration "
+                    "writes cannot be learnt, and the library cannot register it",
+                    "export DllRegisterServer, or register the classes yourself and check them "
+                    "with --registered",
+                    "registration");
+        return;
+    case Harvest::Outcome::Faulted:
+        checker.registrationText = "faulted";
+        checker.Add(nullptr,
+                    "the file's DllRegisterServer (or its loading) faulted" +
+                        (harvest.hr != E_FAIL && harvest.hr != E_UNEXPECTED && harvest.hr
+                             ? " and ended the process with " + HexResult(harvest.hr)
+                             : std::string(" with a structured exception")) +
+                        ": the library's registration of it fails with " +
+                        DescribeResult(E_UNEXPECTED),
+                    "run DllRegisterServer under a debugger and mend the fault", "registration");
+        return;
+    case Harvest::Outcome::TimedOut:
+        checker.registrationText = "timed out";
+        checker.Add(nullptr,
+                    "the file's DllRegisterServer had not returned after " + seconds +
+                        " s: a host that registers it waits for ever",
+                    "let DllRegisterServer write its keys and return; it must wait for nothing",
+                    "registration");
+        return;
+    case Harvest::Outcome::NotStarted:
+        checker.registrationText = "not run";
+        checker.Add(nullptr,
+                    "the check could not run the file's DllRegisterServer in a process of its "
+                    "own (" +
+                        DescribeResult(HRESULT_FROM_WIN32(GetLastError())) + ")",
+                    "run the check again; with --registered it reads the registry as it stands",
+                    "registration");
+        return;
+    }
+}
+
+// A file no host of this pointer size loads; "" for one it can.
+std::string UnloadableText(ServerModule module) {
+    const bool wide = sizeof(void*) == 8;
+    if (module == ServerModule::OtherSize)
+        return wide ? "a 32-bit server: a 64-bit host cannot load it; check it with the 32-bit kit"
+                    : "a 64-bit server: a 32-bit host cannot load it; check it with the 64-bit kit";
+    if (module == ServerModule::NotWindowsModule)
+        return "the file is not a Windows module: no host can load it as a server";
+    return "";
 }
 
 }  // namespace
 
 // Checks the one operand, a server file or a registered ProgID or {CLSID};
-// out holds the members before "file". Exit status 0 clean, 1 findings (or
-// a failure), 2 usage.
+// out holds the members before "file". Exit status 0 when every class was
+// checked and nothing was found, 1 findings (or a failure, or a class not
+// checked), 2 usage.
 int RunCheck(const Options& options, const Library& loaded, Json& out) {
     const std::vector<std::string>& operands = options.operands;
     const bool json = options.json;
     if (operands.size() != 1) {
         fprintf(stderr,
-                "quenzel-info: check needs one FILE, ProgID or {CLSID} (check FILE|PROGID)\n");
+                "quenzel-info: check needs one FILE, ProgID or {CLSID} (check "
+                "[--registered] FILE|PROGID)\n");
         return 2;
     }
     Checker checker;
+    checker.registered = options.registered;
+    checker.noNotes = options.noNotes;
+    if (!ReadWaivers(options, checker.waivers))
+        return ExitUsage;
     const OperandFile file = ServerFileOf(loaded, operands[0]);
     checker.path = file.path;
     if (!file.className.empty() && FAILED(file.hr)) {
         out.Null("file");
-        return Finish(json, out, {}, {NoServerFileText(file), file.hr, NoServerFileHint});
+        return Finish(json, out, checker, {NoServerFileText(file), file.hr, NoServerFileHint});
     }
     out.Text("file", checker.path);
     if (!json)
         Line("file", checker.path);
     if (!FileExists(checker.path))
-        return Finish(json, out, {}, {NoSuchFileText(file, operands[0]), MissingFile, ""});
+        return Finish(json, out, checker, {NoSuchFileText(file, operands[0]), MissingFile, ""});
+
+    const ServerModule module = ServerModuleOf(checker.path);
+    if (module == ServerModule::Executable && !checker.registered)
+        return Finish(
+            json, out, checker,
+            {"not checked: register it first, or pass --registered (" + checker.path +
+                 " is an EXE server, which registers itself in its own process, where "
+                 "the check cannot keep its writes from the registry)",
+             HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED),
+             Typed() + " check --registered " + operands[0] + " checks the registry as it stands"});
+    const std::string unloadable = UnloadableText(module);
+    checker.loadable = unloadable.empty();
+    if (!unloadable.empty()) {
+        checker.Add(nullptr, unloadable,
+                    module == ServerModule::OtherSize
+                        ? "build the server for the host's pointer size"
+                        : "give the check the server's DLL, OCX or EXE",
+                    module == ServerModule::OtherSize ? "otherPointerSize" : "notLoadable");
+        checker.registrationText = "not run: the file cannot be loaded";
+    }
 
     bool declared = false;
     checker.announcesRegistration =
         DeclaresSelfRegistration(checker.path.c_str(), declared) == S_OK && declared;
+    Harvest harvest;
+    if (checker.registered)
+        checker.registrationText = "the registry as it stands (--registered)";
+    else if (unloadable.empty())
+        RunRegistration(checker, harvest);
+
     const std::wstring wide = AnsiToWide(checker.path);
     ComPtr<ITypeLib> library;
     bool embedded = SUCCEEDED(LoadTypeLibrary(wide.c_str(), library));
@@ -667,14 +1064,14 @@ int RunCheck(const Options& options, const Library& loaded, Json& out) {
                     "typeLibrary");
     checker.CheckTypeLibraryNames(library.get(), embedded);
 
-    // As data: the check reads resources and runs none of the server's code.
+    // As data: the records and images are read without running the server.
     ModuleHandle server(LoadLibraryExA(checker.path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
     if (server)
         checker.CheckRecords(server.get());
-    else
+    else if (!options.noNotes)
         fprintf(stderr, "quenzel-info: note: the file's resources cannot be read: %s\n",
                 DescribeResult(HRESULT_FROM_WIN32(GetLastError())).c_str());
-    return Finish(json, out, checker.findings);
+    return Finish(json, out, checker);
 }
 
 }  // namespace inspector

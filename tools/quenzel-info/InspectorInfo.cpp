@@ -129,10 +129,19 @@ int MakeImageFolder(const Options& options, Json& out, std::string& folder) {
         return -1;
     }
     folder = WindowsPath(options.saveImages);
-    CreateDirectoryA(folder.c_str(), nullptr);
-    if (!(GetFileAttributesA(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY) ||
-        GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return Fail(options, out, HRESULT_FROM_WIN32(GetLastError()),
+    // Every missing folder of the path, from the one below the drive's root on.
+    DWORD error = ERROR_SUCCESS;
+    for (size_t at = folder.find_first_of("\\/", 3);; at = folder.find_first_of("\\/", at + 1)) {
+        if (!CreateDirectoryA(folder.substr(0, at).c_str(), nullptr) &&
+            GetLastError() != ERROR_ALREADY_EXISTS)
+            error = GetLastError();
+        if (at == std::string::npos)
+            break;
+    }
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return Fail(options, out,
+                    HRESULT_FROM_WIN32(error != ERROR_SUCCESS ? error : ERROR_DIRECTORY),
                     "cannot make the folder " + folder);
     out.Text("imageFolder", folder);
     return -1;

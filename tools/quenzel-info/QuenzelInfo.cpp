@@ -13,9 +13,11 @@
 #include <objbase.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "CheckHarvest.h"
 #include "Inspector.h"
 
 namespace inspector {
@@ -77,10 +79,22 @@ const CommandHelp Commands[] = {
     {"dir", "dir APPLICATION",
      "GetMacroDirectory for an application CLSID or ProgID: the user's macro folder\n"
      "and the registry key it comes from."},
-    {"check", "check FILE|PROGID",
+    {"check", "check FILE|PROGID [--registered] [--ignore KIND[:PROGID]]... [--ignore-file FILE]",
      "Runs the library's rules on a macro server file (or the file registered for\n"
      "a ProgID or CLSID) and lists, per class and command, each way it misses the\n"
-     "host's conventions, with the fix. Exit status 1 when anything is found."},
+     "host's conventions, with the fix. The classes' ProgIDs and servers are what\n"
+     "the file's own DllRegisterServer writes, run in a process of its own whose\n"
+     "registry writes go to a private key that is removed again: the registry is\n"
+     "not changed. An EXE server registers itself out of that reach: it is not\n"
+     "checked without --registered.\n"
+     "--registered  check the classes as the registry holds them now\n"
+     "--ignore KIND  waive every finding of that kind (the kinds: docs/macros.md);\n"
+     "             KIND:PROGID only those of that class; repeatable\n"
+     "--ignore-file FILE  waivers one a line, # starts a comment\n"
+     "A waived finding is listed as ignored and does not count.\n"
+     "Exit status 1 when anything is found, when a class was not checked, or when\n"
+     "the check failed; 0 when every class of the type library was checked and\n"
+     "nothing was found."},
     {"exports", "exports",
      "The library's nine exports by name and ordinal, its default texts and the\n"
      "host application the engine names: what the program shows without a command."},
@@ -105,8 +119,8 @@ void PrintUsage(FILE* out) {
             "  --trace        set QUENZEL_TRACE=1 and show the library's trace lines (the\n"
             "                 failures of the inspection and the dispatch calls) on\n"
             "                 standard error\n"
-            "  --no-notes     leave out the notes on standard error (which engine names\n"
-            "                 no host application)\n"
+            "  --no-notes     leave out every note on standard error (that no host\n"
+            "                 application is named, that a waiver of check drops nothing)\n"
             "  --help         this text; COMMAND --help for one command\n\n"
             "Exit status: 0 done, 1 the library or the system reported a failure,\n"
             "2 usage error, 3 the user cancelled (run).\n");
@@ -183,6 +197,14 @@ int ParseOptions(int argc, char** argv, Options& options) {
             options.trace = true;
         } else if (argument == "--no-notes") {
             options.noNotes = true;
+        } else if (argument == "--registered") {
+            options.registered = true;
+        } else if (argument == "--ignore" || argument == "--ignore-file") {
+            std::string waiver;
+            if (!value(argument.c_str(), waiver))
+                return UsageError(argument == "--ignore" ? "--ignore needs KIND or KIND:PROGID"
+                                                         : "--ignore-file needs a file");
+            (argument == "--ignore" ? options.ignores : options.ignoreFiles).push_back(waiver);
         } else if (argument == "--save-images") {
             if (!value("--save-images", options.saveImages))
                 return UsageError("--save-images needs a folder");
@@ -223,6 +245,9 @@ LONG CALLBACK ShowTrace(EXCEPTION_POINTERS* pointers) {
 using namespace inspector;
 
 int main(int argc, char** argv) {
+    // check's harvest of a registration runs in a child process of this program.
+    if (argc > 1 && strcmp(argv[1], HarvestOption) == 0)
+        return RunHarvestChild(argc, argv);
     Options options;
     const int parsed = ParseOptions(argc, argv, options);
     if (parsed >= 0)
