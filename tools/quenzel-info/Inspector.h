@@ -193,5 +193,6 @@ int RunRegister(const Options& options, const Library& library, Json& out);
 int RunDir(const Options& options, const Library& library, Json& out);
 int RunSummary(const Options& options, const Library& library, const Engine& engine, Json& out);
 int RunCheck(const Options& options, const Library& library, Json& out);
+int RunEngine(const Options& options, Json& out);
 
 }  // namespace inspector
