@@ -71,7 +71,8 @@ void ReportEngine(const std::string& file, bool inFolder, Json& out, std::vector
         const std::string why = NotLoadedText(file, inFolder, steps.loadError, steps.missingImport);
         problems.push_back({HRESULT_FROM_WIN32(steps.loadError), "tarnhold.dll: " + why});
         if (text) {
-            Line("engine", path + ": not loaded, " + DescribeResult(HRESULT_FROM_WIN32(steps.loadError)));
+            Line("engine",
+                 path + ": not loaded, " + DescribeResult(HRESULT_FROM_WIN32(steps.loadError)));
             if (steps.missingImport[0] || why.find("not found where") == 0)
                 Line("", why);
         }
@@ -97,9 +98,9 @@ void ReportEngine(const std::string& file, bool inFolder, Json& out, std::vector
                     ", which has no ProgID (HKCR\\CLSID\\" + BracedGuid(application) +
                     "\\ProgID): no application branch";
     } else if (names) {
-        queryLine = "answered " + HexResult(hr) + " with " + BracedGuid(application) + " " +
-                    progId + ": the branch HKEY_LOCAL_MACHINE\\Software\\Veldastrom\\Applications\\" +
-                    progId;
+        queryLine =
+            "answered " + HexResult(hr) + " with " + BracedGuid(application) + " " + progId +
+            ": the branch HKEY_LOCAL_MACHINE\\Software\\Veldastrom\\Applications\\" + progId;
     }
     if (steps.hasQuery)
         query.Result("result", steps.answer);
@@ -116,8 +117,8 @@ void ReportEngine(const std::string& file, bool inFolder, Json& out, std::vector
     query.Bool("namesApplication", names && !progId.empty());
     engine.Object("appClsid", query);
 
-    const bool image = loaded && GetProcAddress(module.get(), MAKEINTRESOURCEA(
-                                                                  quenzel::EngineImageOrdinal));
+    const bool image =
+        loaded && GetProcAddress(module.get(), MAKEINTRESOURCEA(quenzel::EngineImageOrdinal));
     Json imageFunction;
     imageFunction.Number("ordinal", quenzel::EngineImageOrdinal).Bool("found", image);
     engine.Object("imageFunction", imageFunction);
@@ -127,7 +128,7 @@ void ReportEngine(const std::string& file, bool inFolder, Json& out, std::vector
     out.Object("engine", engine);
     if (text) {
         Line("JGetAppCLSID", queryLine);
-        Line("image function", !loaded  ? "not looked for: no engine"
+        Line("image function", !loaded ? "not looked for: no engine"
                                : image ? "ordinal 2025 found"
                                        : "ordinal 2025 missing: no button images");
     }
@@ -182,12 +183,12 @@ void ReportControl(const std::string& file, bool inFolder, Json& out,
             problems.push_back({HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND),
                                 "control.dll has no entry " + std::string(entry.name)});
         if (text)
-            Line(entry.label, !loaded ? std::string("not asked: no control library, ") +
-                                            entry.otherwise + " buttons"
-                              : entry.found ? std::string(entry.name) + " answered " +
-                                                  std::to_string(entry.answer)
-                                            : std::string(entry.name) + " missing: " +
-                                                  entry.otherwise + " buttons");
+            Line(entry.label,
+                 !loaded
+                     ? std::string("not asked: no control library, ") + entry.otherwise + " buttons"
+                 : entry.found
+                     ? std::string(entry.name) + " answered " + std::to_string(entry.answer)
+                     : std::string(entry.name) + " missing: " + entry.otherwise + " buttons");
     }
     const std::string style = std::string(large ? "L" : "S") + (colour ? "C" : "M");
     const std::string styleText =
