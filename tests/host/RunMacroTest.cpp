@@ -278,6 +278,50 @@ TEST_F(RunMacro, FileReferences) {
     }
 }
 
+// The quote that closes a quoted target is the first of the two quotes the
+// reference is cut at: a quoted middle after it is then empty, and what
+// follows its opening quote is the tail, which makes the target a CLSID text.
+TEST_F(RunMacro, QuotedTargetsWithAMiddle) {
+    RegisterThree(m_registry);
+    Register(m_registry, DialogRibbon);
+    TempFolder temp;
+    const std::string folder = temp / "My Macros\\";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string spaced = folder + "dialog-ribbon.dll";
+    ASSERT_TRUE(CopyFileA(OneCommand().c_str(), spaced.c_str(), TRUE));
+    const std::string withMiddle = std::string(DialogRibbon.progId) + "\"-x 1";
+    struct Row {
+        const char* label;
+        std::string reference;
+        HRESULT hr;
+        std::string command, clsid;
+        DWORD flags;
+        std::string tail;
+    } rows[] = {
+        // A registered ProgID is a CLSID text to CLSIDFromString too.
+        {"quoted ProgID, quoted middle, rest", Quoted(CommandB.progId) + " \"middle\" rest", S_OK,
+         CommandB.progId, CommandB.clsid, Untouched, "middle\" rest"},
+        {"quoted path with spaces, unquoted middle", Quoted(spaced) + " -x 1", S_OK, withMiddle,
+         DialogRibbon.clsid, DialogRibbon.flags, ""},
+        {"unquoted path with spaces, quoted middle", spaced + " \"-x 1\"", S_OK, withMiddle,
+         DialogRibbon.clsid, DialogRibbon.flags, ""},
+        {"quoted path with spaces, quoted middle: a tail", Quoted(spaced) + " \"-x 1\"",
+         CO_E_CLASSSTRING, spaced, NullClsid, Untouched, "-x 1"},
+        {"unquoted path with spaces alone", spaced, S_OK, DialogRibbon.progId, DialogRibbon.clsid,
+         DialogRibbon.flags, "(unchanged)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const Outcome run = Call(row.reference.c_str(), {});
+        EXPECT_EQ(run.hr, row.hr);
+        EXPECT_EQ(run.cancelled, 0);
+        EXPECT_EQ(run.command, row.command);
+        EXPECT_EQ(run.clsid, row.clsid);
+        EXPECT_EQ(run.flags, row.flags);
+        EXPECT_EQ(run.tail, row.tail);
+    }
+}
+
 // A target of 40 characters is a file path even when a command class is
 // registered under it; one of 39 resolves as that class.
 TEST_F(RunMacro, FortyCharactersAreAPathEvenWhenRegistered) {
