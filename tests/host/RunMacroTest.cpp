@@ -209,6 +209,7 @@ TEST_F(RunMacro, FileReferences) {
         int cancelled;
         std::string command, clsid;
         DWORD flags;
+        std::string tail;
     } rows[] = {
         {"one command",
          OneCommand(),
@@ -217,7 +218,8 @@ TEST_F(RunMacro, FileReferences) {
          0,
          DialogRibbon.progId,
          DialogRibbon.clsid,
-         DialogRibbon.flags},
+         DialogRibbon.flags,
+         "(unchanged)"},
         {"quoted path with arguments",
          Quoted(OneCommand()) + " -x 1",
          {},
@@ -225,7 +227,8 @@ TEST_F(RunMacro, FileReferences) {
          0,
          std::string(DialogRibbon.progId) + "\"-x 1",
          DialogRibbon.clsid,
-         DialogRibbon.flags},
+         DialogRibbon.flags,
+         ""},
         {"several, one picked",
          Quoted(Three()) + " args",
          {{CommandChoiceWindow, SelectItem(CommandC.progId)}},
@@ -233,7 +236,8 @@ TEST_F(RunMacro, FileReferences) {
          0,
          std::string(CommandC.progId) + "\"args",
          CommandC.clsid,
-         CommandC.flags},
+         CommandC.flags,
+         ""},
         {"several, list cancelled",
          Three(),
          {{CommandChoiceWindow, PressCancel()}},
@@ -241,7 +245,8 @@ TEST_F(RunMacro, FileReferences) {
          1,
          "",
          NullClsid,
-         Untouched},
+         Untouched,
+         "(unchanged)"},
         {"no command: the path alone",
          Quoted(NoCommand()) + " args",
          {},
@@ -249,7 +254,8 @@ TEST_F(RunMacro, FileReferences) {
          0,
          NoCommand(),
          NullClsid,
-         Untouched},
+         Untouched,
+         ""},
         {"a ProgID of 40 characters is a file",
          longProgId,
          {},
@@ -257,7 +263,8 @@ TEST_F(RunMacro, FileReferences) {
          0,
          longProgId,
          NullClsid,
-         Untouched},
+         Untouched,
+         "(unchanged)"},
         {"no command, reference of 2048",
          Quoted(NoCommand()) + std::string(2048, 'a'),
          {},
@@ -265,7 +272,8 @@ TEST_F(RunMacro, FileReferences) {
          0,
          "",
          NullClsid,
-         Untouched},
+         Untouched,
+         ""},
     };
     for (Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -275,6 +283,7 @@ TEST_F(RunMacro, FileReferences) {
         EXPECT_EQ(run.command, row.command);
         EXPECT_EQ(run.clsid, row.clsid);
         EXPECT_EQ(run.flags, row.flags);
+        EXPECT_EQ(run.tail, row.tail);
     }
 }
 
