@@ -23,11 +23,13 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "the MSVC-toolchain host does not compile:\n${output}")
 endif()
 
-# Each case: a name, the text the linker's message must hold, the command
-# (its words separated by ^).
+# Each case: a name, the texts of which the linker's message must hold one
+# (separated by #), the command (its words separated by ^). GNU ld searching
+# by -l skips the 32-bit archive in a 64-bit link as incompatible, and takes
+# the 64-bit one's 32-bit member in a 32-bit link.
 set(cases
     "gcc, the library by its path|${message}|${GCC}^${SOURCE}^${mingw_library}^-o^${BINARY}/by-path.exe"
-    "gcc, -lquenzel-${ARCH}|skipping incompatible ${mingw_library} when searching for -lquenzel-${ARCH}|${GCC}^${SOURCE}^-L${PREFIX}/lib^-lquenzel-${ARCH}^-o^${BINARY}/by-name.exe"
+    "gcc, -lquenzel-${ARCH}|skipping incompatible ${mingw_library} when searching for -lquenzel-${ARCH}#${message}|${GCC}^${SOURCE}^-L${PREFIX}/lib^-lquenzel-${ARCH}^-o^${BINARY}/by-name.exe"
     "lld-link|${message}|${LLD_LINK}^/nologo^/nodefaultlib^/entry:HostMain^/subsystem:console^/out:${BINARY}/msvc.exe^${BINARY}/Host.obj^${msvc_library}")
 set(failed "")
 foreach(case IN LISTS cases)
@@ -38,11 +40,19 @@ foreach(case IN LISTS cases)
     string(REPLACE "^" ";" command "${command}")
     execute_process(COMMAND ${command} RESULT_VARIABLE result OUTPUT_VARIABLE output
                     ERROR_VARIABLE output)
-    string(FIND "${output}" "${expected}" at)
+    set(at -1)
+    string(REPLACE "#" ";" alternatives "${expected}")
+    foreach(alternative IN LISTS alternatives)
+        string(FIND "${output}" "${alternative}" found)
+        if(found GREATER_EQUAL 0)
+            set(at ${found})
+            set(expected "${alternative}")
+        endif()
+    endforeach()
     if(result EQUAL 0)
         string(APPEND failed "${name}: a ${other}-bit host linked the ${BITS}-bit library\n")
     elseif(at LESS 0)
-        string(APPEND failed "${name}: the message does not say \"${expected}\":\n${output}\n")
+        string(APPEND failed "${name}: the message says none of \"${expected}\":\n${output}\n")
     else()
         message(STATUS "${name}: ${expected}")
     endif()
