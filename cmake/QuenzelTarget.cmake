@@ -1,10 +1,11 @@
 # What differs between the 32-bit library and its 64-bit twin, decided by the
 # toolchain's pointer size: the tools' prefix, the
-# import library's machine, the package's name and the Wine prefix's kind.
+# import library's machine and name, the package's name and the Wine prefix's kind.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(QUENZEL_BITS 64)
     set(QUENZEL_TRIPLE x86_64-w64-mingw32)
     set(QUENZEL_DLLTOOL_MACHINE i386:x86-64)
+    set(QUENZEL_ARCH x64)
     set(QUENZEL_MSVC_TARGET x86_64-pc-windows-msvc)
     set(QUENZEL_PACKAGE_SYSTEM win64)
     set(QUENZEL_PE_FORMAT "PE32+, x86-64")
@@ -14,6 +15,7 @@ elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(QUENZEL_BITS 32)
     set(QUENZEL_TRIPLE i686-w64-mingw32)
     set(QUENZEL_DLLTOOL_MACHINE i386)
+    set(QUENZEL_ARCH x86)
     set(QUENZEL_MSVC_TARGET i686-pc-windows-msvc)
     set(QUENZEL_PACKAGE_SYSTEM win32)
     set(QUENZEL_PE_FORMAT "PE32, i386")

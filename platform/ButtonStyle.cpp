@@ -2,6 +2,7 @@
 
 #include "HRerr.h"
 #include "Handles.h"
+#include "HostEngine.h"
 
 namespace quenzel {
 
@@ -20,22 +21,28 @@ ButtonAnswer FindAnswer(HMODULE module, const char* name, const char* otherwise)
 
 }  // namespace
 
-int QueryButtonStyle(int* large, int* colour) {
-    ModuleHandle control(LoadLibraryA("control.dll"));
+int QueryButtonStyle(int* large, int* colour, const char* file, ButtonStyleSteps* steps) {
+    ButtonStyleSteps own;
+    ButtonStyleSteps& step = steps ? *steps : own;
+    step = ButtonStyleSteps();
+    ModuleHandle control(LoadHostLibrary(file));
     if (!control) {
+        step.loadError = GetLastError();
         TraceLine("control.dll: LoadLibraryA failed with %lu; small monochrome buttons",
-                  GetLastError());
+                  step.loadError);
         return 0;
     }
     if (ButtonAnswer usingLarge = FindAnswer(control.get(), "UsingLargeButtons", "small")) {
-        const int answer = usingLarge();
+        step.hasLarge = true;
+        step.largeAnswer = usingLarge();
         if (large)
-            *large = answer;
+            *large = step.largeAnswer;
     }
     if (ButtonAnswer usingColour = FindAnswer(control.get(), "UsingColorButtons", "monochrome")) {
-        const int answer = usingColour();
+        step.hasColour = true;
+        step.colourAnswer = usingColour();
         if (colour)
-            *colour = answer;
+            *colour = step.colourAnswer;
     }
     return 0;
 }

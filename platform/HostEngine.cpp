@@ -24,13 +24,35 @@ HMODULE OwnModule() {
     return self;
 }
 
-// For the trace: the first module that the engine imports and that is
-// nowhere to be found, when the engine itself is; else null.
-void NameMissingImport(char* missing, int size) {
+bool HasFolder(const char* file) {
+    for (const char* c = file; *c; c = CharNextA(c))
+        if (*c == '\\' || *c == '/' || *c == ':')
+            return true;
+    return false;
+}
+
+// An import of an engine loaded by its path is looked for beside it first.
+bool FoundBeside(const char* engine, const char* name) {
+    char path[MAX_PATH];
+    lstrcpynA(path, engine, MAX_PATH);
+    char* last = path;
+    for (char* c = path; *c; c = CharNextA(c))
+        if (*c == '\\' || *c == '/')
+            last = c + 1;
+    if (static_cast<size_t>(last - path) + lstrlenA(name) >= MAX_PATH)
+        return false;
+    lstrcpyA(last, name);
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The first module that the engine imports and that is nowhere to be found,
+// when the engine itself is; else an empty text.
+void NameMissingImport(const char* file, char* missing, int size) {
     missing[0] = '\0';
     // Mapped as an image with nothing resolved and nothing run, found where
-    // LoadLibraryA looks.
-    ModuleHandle image(LoadLibraryExA("tarnhold.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES));
+    // the engine's load looks.
+    const bool beside = HasFolder(file);
+    ModuleHandle image(LoadLibraryExA(file, nullptr, DONT_RESOLVE_DLL_REFERENCES));
     if (!image)
         return;
     const auto* base = reinterpret_cast<const BYTE*>(image.get());
@@ -44,6 +66,8 @@ void NameMissingImport(char* missing, int size) {
              reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
          entry->Name; ++entry) {
         const char* name = reinterpret_cast<const char*>(base + entry->Name);
+        if (beside && FoundBeside(file, name))
+            continue;
         ModuleHandle found(LoadLibraryExA(name, nullptr, LOAD_LIBRARY_AS_DATAFILE));
         if (!found) {
             lstrcpynA(missing, name, size);
@@ -52,14 +76,7 @@ void NameMissingImport(char* missing, int size) {
     }
 }
 
-void TraceEngineLoadFailure(DWORD error) {
-    if (!Tracing())
-        return;
-    char missing[MAX_PATH];
-    if (error == ERROR_MOD_NOT_FOUND)
-        NameMissingImport(missing, sizeof missing);
-    else
-        missing[0] = '\0';
+void TraceEngineLoadFailure(DWORD error, const char* missing) {
     if (missing[0])
         TraceLine(
             "tarnhold.dll: LoadLibraryA failed with %lu: it imports %s, which is not "
@@ -108,11 +125,25 @@ FARPROC WINAPI DelayLoadFailure(unsigned notification, PDelayLoadInfo info) {
 
 }  // namespace
 
-HRESULT QueryHostApplication(ModuleHandle& engine, CLSID* application) {
+HMODULE LoadHostLibrary(const char* file) {
+    return HasFolder(file) ? LoadLibraryExA(file, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
+                           : LoadLibraryA(file);
+}
+
+HRESULT QueryHostApplication(ModuleHandle& engine, CLSID* application, const char* file,
+                             EngineSteps* steps) {
+    EngineSteps own;
+    EngineSteps& step = steps ? *steps : own;
+    step = EngineSteps();
     *application = GUID_NULL;
-    engine.reset(LoadLibraryA("tarnhold.dll"));
+    engine.reset(LoadHostLibrary(file));
     if (!engine) {
-        TraceEngineLoadFailure(GetLastError());
+        step.loadError = GetLastError();
+        // Only asked for when someone reads it: it maps the engine once more.
+        if (step.loadError == ERROR_MOD_NOT_FOUND && (steps || Tracing()))
+            NameMissingImport(file, step.missingImport, sizeof step.missingImport);
+        if (Tracing())
+            TraceEngineLoadFailure(step.loadError, step.missingImport);
         return E_FAIL;
     }
     auto query = reinterpret_cast<JGetAppCLSIDFunction>(
@@ -122,7 +153,9 @@ HRESULT QueryHostApplication(ModuleHandle& engine, CLSID* application) {
                   GetLastError());
         return E_FAIL;
     }
+    step.hasQuery = true;
     const HRESULT hr = query(application);
+    step.answer = hr;
     if (FAILED(hr))
         TraceLine("tarnhold.dll: JGetAppCLSID answered 0x%08lX; no application branch",
                   static_cast<unsigned long>(hr));

@@ -5,10 +5,29 @@
 
 namespace quenzel {
 
-// Loads tarnhold.dll into engine and asks "JGetAppCLSID" for the host
-// application. A missing library or entry gives E_FAIL; the caller keeps the
-// module until it has finished with the application's registry branch.
-HRESULT QueryHostApplication(ModuleHandle& engine, CLSID* application);
+// The engine's image function is imported by this ordinal.
+constexpr WORD EngineImageOrdinal = 2025;
+
+// A library of the host by its name ("tarnhold.dll"), found as LoadLibraryA
+// finds it, which is how the library loads it; or by a full path, for a tool
+// that asks how a host in that folder would fare: its dependencies are then
+// looked for beside it first.
+HMODULE LoadHostLibrary(const char* file);
+
+// How each step of QueryHostApplication went, for a tool to show.
+struct EngineSteps {
+    DWORD loadError = 0;                // 0 when the engine loaded
+    char missingImport[MAX_PATH] = {};  // the import not found, when that made the load fail
+    bool hasQuery = false;              // JGetAppCLSID is there
+    HRESULT answer = E_FAIL;            // what it answered
+};
+
+// Loads tarnhold.dll (or file, see LoadHostLibrary) into engine and asks
+// "JGetAppCLSID" for the host application. A missing library or entry gives
+// E_FAIL; the caller keeps the module until it has finished with the
+// application's registry branch.
+HRESULT QueryHostApplication(ModuleHandle& engine, CLSID* application,
+                             const char* file = "tarnhold.dll", EngineSteps* steps = nullptr);
 
 // True when the answer of QueryHostApplication names an application.
 inline bool IdentifiesApplication(HRESULT hr, const CLSID& application) {

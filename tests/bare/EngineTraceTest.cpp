@@ -186,3 +186,72 @@ TEST_F(EngineTrace, ImageFunctionThatCannotBeBound) {
     // Each load let go of the engine its binding loaded.
     EXPECT_EQ(GetModuleHandleA("tarnhold.dll"), nullptr);
 }
+
+// What a tool reads of each step, for libraries given by their path: loaded
+// from that folder, their dependencies looked for there first.
+TEST_F(EngineTrace, StepsOfEnginesGivenByPath) {
+    SetEnvironmentVariableA("QUENZEL_TRACE", nullptr);
+    const struct {
+        const char* label;
+        std::string file;
+        DWORD loadError;
+        const char* missingImport;
+        bool hasQuery;
+        HRESULT hr;
+    } cases[] = {
+        {"a missing dependency", BinFolder() + "engine-variants\\missing-dependency\\tarnhold.dll",
+         ERROR_MOD_NOT_FOUND, "quenzel-absent.dll", false, E_FAIL},
+        {"no such file", BinFolder() + "engine-variants\\tarnhold.dll", ERROR_MOD_NOT_FOUND, "",
+         false, E_FAIL},
+        {"no JGetAppCLSID", BinFolder() + "engine-variants\\no-entry\\tarnhold.dll", 0, "", false,
+         E_FAIL},
+        {"an application of its own",
+         BinFolder() + "engine-variants\\own-application\\tarnhold.dll", 0, "", true, S_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ModuleHandle engine;
+        CLSID application = GUID_NULL;
+        EngineSteps steps;
+        EXPECT_EQ(QueryHostApplication(engine, &application, c.file.c_str(), &steps), c.hr);
+        EXPECT_EQ(static_cast<bool>(engine), c.loadError == 0);
+        EXPECT_EQ(steps.loadError, c.loadError);
+        EXPECT_STREQ(steps.missingImport, c.missingImport);
+        EXPECT_EQ(steps.hasQuery, c.hasQuery);
+        EXPECT_EQ(steps.answer, c.hr);
+        EXPECT_EQ(IdentifiesApplication(c.hr, application), c.hasQuery);
+    }
+    EXPECT_EQ(g_lines, std::vector<std::string>{});
+}
+
+TEST_F(EngineTrace, StepsOfControlLibrariesGivenByPath) {
+    const struct {
+        const char* variant;
+        DWORD loadError;
+        bool hasLarge, hasColour;
+    } cases[] = {
+        {"both", 0, true, true},
+        {"large", 0, true, false},
+        {"none", 0, false, false},
+        {"absent", ERROR_MOD_NOT_FOUND, false, false},
+    };
+    SetEnvironmentVariableA("QUENZEL_LARGE_BUTTONS", "7");
+    SetEnvironmentVariableA("QUENZEL_COLOR_BUTTONS", "0");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variant);
+        const std::string file = BinFolder() + "control-variants\\" + c.variant + "\\control.dll";
+        int large = -1, colour = -1;
+        ButtonStyleSteps steps;
+        EXPECT_EQ(QueryButtonStyle(&large, &colour, file.c_str(), &steps), 0);
+        EXPECT_EQ(steps.loadError, c.loadError);
+        EXPECT_EQ(steps.hasLarge, c.hasLarge);
+        EXPECT_EQ(steps.hasColour, c.hasColour);
+        EXPECT_EQ(steps.largeAnswer, c.hasLarge ? 7 : 0);
+        EXPECT_EQ(steps.colourAnswer, 0);
+        // An entry that is not there leaves its output as the caller set it.
+        EXPECT_EQ(large, c.hasLarge ? 7 : -1);
+        EXPECT_EQ(colour, c.hasColour ? 0 : -1);
+    }
+    SetEnvironmentVariableA("QUENZEL_LARGE_BUTTONS", nullptr);
+    SetEnvironmentVariableA("QUENZEL_COLOR_BUTTONS", nullptr);
+}

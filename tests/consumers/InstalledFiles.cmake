@@ -1,7 +1,7 @@
-# quenzel_installed_files(<variable> <source folder>): the files of an
-# installed tree, relative to its root and sorted: what a host takes, then the
-# macro author's kit, whose guides and example sources are the source tree's.
-function(quenzel_installed_files variable source)
+# quenzel_installed_files(<variable> <source folder> <x86|x64>): the files of
+# an installed tree, relative to its root and sorted: what a host takes, then
+# the macro author's kit, whose guides and example sources are the source tree's.
+function(quenzel_installed_files variable source arch)
     set(files
         README.txt
         bin/quenzel.dll
@@ -16,8 +16,8 @@ function(quenzel_installed_files variable source)
         lib/cmake/quenzel/QuenzelMacro.cmake
         lib/cmake/quenzel/quenzelConfig.cmake
         lib/cmake/quenzel/quenzelConfigVersion.cmake
-        lib/libquenzel.dll.a
-        lib/quenzel.lib
+        lib/libquenzel-${arch}.dll.a
+        lib/quenzel-${arch}.lib
         share/doc/quenzel/hosts.md
         share/doc/quenzel/macros.md
         share/doc/quenzel/quenzel-info.schema.json

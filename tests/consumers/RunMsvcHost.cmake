@@ -1,7 +1,7 @@
 # Builds the MSVC-toolchain host from the installed tree PREFIX only (its header
-# and quenzel.lib) with clang in MSVC mode and lld-link, then runs it under Wine.
+# and quenzel-x86.lib or quenzel-x64.lib) with clang in MSVC mode and lld-link, then runs it under Wine.
 #   cmake -DSOURCE= -DBINARY= -DPREFIX= -DCLANG= -DLLD_LINK= -DLLVM_DLLTOOL=
-#         -DMACHINE=<i386|i386:x86-64> -DTARGET=<clang's MSVC target>
+#         -DMACHINE=<i386|i386:x86-64> -DARCH=<x86|x64> -DTARGET=<clang's MSVC target>
 #         -DWINE_INCLUDE= -DWINE_RUN= -DWINEPREFIX= -P RunMsvcHost.cmake
 file(REMOVE_RECURSE ${BINARY})
 file(MAKE_DIRECTORY ${BINARY})
@@ -26,7 +26,7 @@ run(${CLANG} --target=${TARGET} -std=c99 -O2 -ffreestanding
     -isystem ${WINE_INCLUDE}/windows -isystem ${WINE_INCLUDE}/msvcrt
     -I${PREFIX}/include -c ${SOURCE}/Host.c -o Host.obj)
 run(${LLD_LINK} /nologo /nodefaultlib /entry:HostMain /subsystem:console /out:quenzel_msvc_host.exe
-    Host.obj ${PREFIX}/lib/quenzel.lib kernel32.lib ole32.lib)
+    Host.obj ${PREFIX}/lib/quenzel-${ARCH}.lib kernel32.lib ole32.lib)
 file(COPY ${PREFIX}/bin/quenzel.dll ${PREFIX}/bin/quenzel.drx DESTINATION ${BINARY})
 
 execute_process(COMMAND ${WINE_RUN} --prefix ${WINEPREFIX} ${BINARY}/quenzel_msvc_host.exe

@@ -209,6 +209,7 @@ TEST_F(RunMacro, FileReferences) {
         int cancelled;
         std::string command, clsid;
         DWORD flags;
+        std::string tail;
     } rows[] = {
         {"one command",
          OneCommand(),
@@ -217,7 +218,8 @@ TEST_F(RunMacro, FileReferences) {
          0,
          DialogRibbon.progId,
          DialogRibbon.clsid,
-         DialogRibbon.flags},
+         DialogRibbon.flags,
+         "(unchanged)"},
         {"quoted path with arguments",
          Quoted(OneCommand()) + " -x 1",
          {},
@@ -225,7 +227,8 @@ TEST_F(RunMacro, FileReferences) {
          0,
          std::string(DialogRibbon.progId) + "\"-x 1",
          DialogRibbon.clsid,
-         DialogRibbon.flags},
+         DialogRibbon.flags,
+         ""},
         {"several, one picked",
          Quoted(Three()) + " args",
          {{CommandChoiceWindow, SelectItem(CommandC.progId)}},
@@ -233,7 +236,8 @@ TEST_F(RunMacro, FileReferences) {
          0,
          std::string(CommandC.progId) + "\"args",
          CommandC.clsid,
-         CommandC.flags},
+         CommandC.flags,
+         ""},
         {"several, list cancelled",
          Three(),
          {{CommandChoiceWindow, PressCancel()}},
@@ -241,7 +245,8 @@ TEST_F(RunMacro, FileReferences) {
          1,
          "",
          NullClsid,
-         Untouched},
+         Untouched,
+         "(unchanged)"},
         {"no command: the path alone",
          Quoted(NoCommand()) + " args",
          {},
@@ -249,7 +254,8 @@ TEST_F(RunMacro, FileReferences) {
          0,
          NoCommand(),
          NullClsid,
-         Untouched},
+         Untouched,
+         ""},
         {"a ProgID of 40 characters is a file",
          longProgId,
          {},
@@ -257,7 +263,8 @@ TEST_F(RunMacro, FileReferences) {
          0,
          longProgId,
          NullClsid,
-         Untouched},
+         Untouched,
+         "(unchanged)"},
         {"no command, reference of 2048",
          Quoted(NoCommand()) + std::string(2048, 'a'),
          {},
@@ -265,7 +272,8 @@ TEST_F(RunMacro, FileReferences) {
          0,
          "",
          NullClsid,
-         Untouched},
+         Untouched,
+         ""},
     };
     for (Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -275,6 +283,51 @@ TEST_F(RunMacro, FileReferences) {
         EXPECT_EQ(run.command, row.command);
         EXPECT_EQ(run.clsid, row.clsid);
         EXPECT_EQ(run.flags, row.flags);
+        EXPECT_EQ(run.tail, row.tail);
+    }
+}
+
+// The quote that closes a quoted target is the first of the two quotes the
+// reference is cut at: a quoted middle after it is then empty, and what
+// follows its opening quote is the tail, which makes the target a CLSID text.
+TEST_F(RunMacro, QuotedTargetsWithAMiddle) {
+    RegisterThree(m_registry);
+    Register(m_registry, DialogRibbon);
+    TempFolder temp;
+    const std::string folder = temp / "My Macros\\";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string spaced = folder + "dialog-ribbon.dll";
+    ASSERT_TRUE(CopyFileA(OneCommand().c_str(), spaced.c_str(), TRUE));
+    const std::string withMiddle = std::string(DialogRibbon.progId) + "\"-x 1";
+    struct Row {
+        const char* label;
+        std::string reference;
+        HRESULT hr;
+        std::string command, clsid;
+        DWORD flags;
+        std::string tail;
+    } rows[] = {
+        // A registered ProgID is a CLSID text to CLSIDFromString too.
+        {"quoted ProgID, quoted middle, rest", Quoted(CommandB.progId) + " \"middle\" rest", S_OK,
+         CommandB.progId, CommandB.clsid, Untouched, "middle\" rest"},
+        {"quoted path with spaces, unquoted middle", Quoted(spaced) + " -x 1", S_OK, withMiddle,
+         DialogRibbon.clsid, DialogRibbon.flags, ""},
+        {"unquoted path with spaces, quoted middle", spaced + " \"-x 1\"", S_OK, withMiddle,
+         DialogRibbon.clsid, DialogRibbon.flags, ""},
+        {"quoted path with spaces, quoted middle: a tail", Quoted(spaced) + " \"-x 1\"",
+         CO_E_CLASSSTRING, spaced, NullClsid, Untouched, "-x 1"},
+        {"unquoted path with spaces alone", spaced, S_OK, DialogRibbon.progId, DialogRibbon.clsid,
+         DialogRibbon.flags, "(unchanged)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const Outcome run = Call(row.reference.c_str(), {});
+        EXPECT_EQ(run.hr, row.hr);
+        EXPECT_EQ(run.cancelled, 0);
+        EXPECT_EQ(run.command, row.command);
+        EXPECT_EQ(run.clsid, row.clsid);
+        EXPECT_EQ(run.flags, row.flags);
+        EXPECT_EQ(run.tail, row.tail);
     }
 }
 

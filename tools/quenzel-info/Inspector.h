@@ -128,6 +128,9 @@ void AskControl(bool& large, bool& colour);
 // Makes the reference control library answer the button style; false when
 // control.dll beside the program does not (a real one, or none).
 bool UseButtonStyle(Engine& engine, bool large, bool colour);
+// Why control.dll does not answer the style the inspector names: none, an
+// entry missing, or a style of its own (hr: the failure, or S_OK).
+std::string WhatControlAnswers(HRESULT& hr);
 std::string BranchKey(const Engine& engine);
 void AddApplication(Json& out, const Engine& engine);
 void PrintApplication(const Engine& engine);
@@ -196,5 +199,6 @@ int RunRegister(const Options& options, const Library& library, Json& out);
 int RunDir(const Options& options, const Library& library, Json& out);
 int RunSummary(const Options& options, const Library& library, const Engine& engine, Json& out);
 int RunCheck(const Options& options, const Library& library, Json& out);
+int RunEngine(const Options& options, Json& out);
 
 }  // namespace inspector

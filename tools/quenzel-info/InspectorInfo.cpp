@@ -101,7 +101,9 @@ struct StyleChoice {
 
 // Returns -1 to go on, else the exit status.
 int ChooseStyles(const Options& options, Engine& engine, Json& out, StyleChoice& choice) {
-    const bool follows = UseButtonStyle(engine, true, true);
+    // Two opposite styles, so that a control.dll of one fixed style is not
+    // taken for one that follows.
+    const bool follows = UseButtonStyle(engine, true, true) && UseButtonStyle(engine, false, false);
     if (options.buttons.empty() && !follows) {
         choice.styles.push_back(&CurrentStyle());
         return -1;
@@ -113,11 +115,14 @@ int ChooseStyles(const Options& options, Engine& engine, Json& out, StyleChoice&
             choice.styles.push_back(&style);
     if (choice.styles.empty())
         return UsageError("--buttons needs SM, SC, LM, LC or all");
-    if (!follows)
-        return Fail(options, out, HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND),
+    if (!follows) {
+        HRESULT hr = S_OK;
+        const std::string found = WhatControlAnswers(hr);
+        return Fail(options, out, hr,
                     "--buttons needs the reference control library control.dll beside " +
-                        ProgramFolder() + "quenzel-info.exe",
+                        ProgramFolder() + "quenzel-info.exe; " + found,
                     "it answers the style the inspector names; tools/quenzel.sh run builds it");
+    }
     return -1;
 }
 

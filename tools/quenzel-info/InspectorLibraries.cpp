@@ -8,8 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "Inspector.h"
+#include "ButtonStyle.h"
 #include "HostSettingsFile.h"
+#include "Inspector.h"
 
 namespace inspector {
 
@@ -140,7 +141,7 @@ bool HostSettings::Write(const std::string& application, bool large, bool colour
 
 namespace {
 
-// What the engine answers now: S_OK with a class, or a failure.
+// What the engine's JGetAppCLSID answers now; E_NOINTERFACE when it has none.
 HRESULT AskEngine(const Engine& engine, CLSID& application) {
     using AppClsidFunction = HRESULT(__cdecl*)(CLSID*);
     auto query = reinterpret_cast<AppClsidFunction>(
@@ -148,8 +149,7 @@ HRESULT AskEngine(const Engine& engine, CLSID& application) {
     application = GUID_NULL;
     if (!query)
         return E_NOINTERFACE;
-    const HRESULT hr = query(&application);
-    return SUCCEEDED(hr) && IsEqualGUID(application, GUID_NULL) ? E_FAIL : hr;
+    return query(&application);
 }
 
 std::string ApplicationSetting(const Engine& engine) {
@@ -184,14 +184,34 @@ int NameApplication(const Options& options, Engine& engine) {
                 Program, options.app.c_str(), BracedGuid(application).c_str());
         return ExitFailure;
     }
+    if (!engine.settings.Write(BracedGuid(application), false, false)) {
+        fprintf(stderr,
+                "%s: --app: cannot write the reference engine's settings file in the "
+                "temporary folder\n",
+                Program);
+        return ExitFailure;
+    }
     CLSID answer;
-    if (!engine.settings.Write(BracedGuid(application), false, false) ||
-        FAILED(AskEngine(engine, answer)) || !IsEqualGUID(answer, application)) {
+    const HRESULT answered = AskEngine(engine, answer);
+    if (FAILED(answered) || !IsEqualGUID(answer, application)) {
+        // What this engine did instead of answering the settings' application.
+        std::string found;
+        if (answered == E_NOINTERFACE)
+            found = "this tarnhold.dll has no entry JGetAppCLSID";
+        else if (FAILED(answered))
+            found = "this tarnhold.dll answered " + DescribeResult(answered) +
+                    " whatever its settings say: it names no application";
+        else if (IsEqualGUID(answer, GUID_NULL))
+            found =
+                "this tarnhold.dll answered GUID_NULL whatever its settings say: it names "
+                "no application";
+        else
+            found = "this tarnhold.dll names its application itself: " + BracedGuid(answer) +
+                    (ProgIdOf(answer).empty() ? "" : " " + ProgIdOf(answer));
         fprintf(stderr,
                 "%s: --app needs the reference engine tarnhold.dll beside %s, which answers "
-                "the application its settings name; this tarnhold.dll names its application "
-                "itself\n",
-                Program, Program);
+                "the application its settings name; %s (%s engine shows all it answers)\n",
+                Program, Program, found.c_str(), Typed().c_str());
         return ExitUsage;
     }
     engine.namedBy = "--app";
@@ -209,7 +229,8 @@ int SetUpEngine(const Options& options, Engine& engine) {
             return status;
     }
     CLSID application;
-    if (engine.module && SUCCEEDED(AskEngine(engine, application))) {
+    if (engine.module && SUCCEEDED(AskEngine(engine, application)) &&
+        !IsEqualGUID(application, GUID_NULL)) {
         engine.application = application;
         engine.progId = ProgIdOf(application);
         engine.named = !engine.progId.empty();
@@ -232,6 +253,26 @@ void AskControl(bool& large, bool& colour) {
     };
     large = ask("UsingLargeButtons");
     colour = ask("UsingColorButtons");
+}
+
+std::string WhatControlAnswers(HRESULT& hr) {
+    int large = 0, colour = 0;
+    quenzel::ButtonStyleSteps steps;
+    quenzel::QueryButtonStyle(&large, &colour, "control.dll", &steps);
+    hr = HRESULT_FROM_WIN32(steps.loadError ? steps.loadError : ERROR_PROC_NOT_FOUND);
+    if (steps.loadError == ERROR_MOD_NOT_FOUND)
+        return "there is no control.dll where the library looks";
+    if (steps.loadError)
+        return "control.dll does not load: " + DescribeResult(HRESULT_FROM_WIN32(steps.loadError));
+    if (!steps.hasLarge || !steps.hasColour) {
+        std::string missing = steps.hasLarge    ? "UsingColorButtons"
+                              : steps.hasColour ? "UsingLargeButtons"
+                                                : "UsingLargeButtons and UsingColorButtons";
+        return "this control.dll has no entry " + missing;
+    }
+    hr = S_OK;
+    return std::string("this control.dll answers ") + (large ? "L" : "S") + (colour ? "C" : "M") +
+           " whatever the inspector names";
 }
 
 bool UseButtonStyle(Engine& engine, bool large, bool colour) {

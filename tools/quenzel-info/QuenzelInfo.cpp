@@ -95,6 +95,13 @@ const CommandHelp Commands[] = {
      "Exit status 1 when anything is found, when a class was not checked, or when\n"
      "the check failed; 0 when every class of the type library was checked and\n"
      "nothing was found."},
+    {"engine", "engine [FOLDER]",
+     "Loads the host's engine tarnhold.dll and control library control.dll as the\n"
+     "library loads them (by name, from where this program finds them; or from\n"
+     "FOLDER, as for a host in that folder) and shows each entry: JGetAppCLSID and\n"
+     "the application it names, the image function at ordinal 2025,\n"
+     "UsingLargeButtons and UsingColorButtons and the button style they make.\n"
+     "Exit status 1 when a library or an entry is missing or answers a failure."},
     {"exports", "exports",
      "The library's nine exports by name and ordinal, its default texts and the\n"
      "host application the engine names: what the program shows without a command."},
@@ -301,9 +308,11 @@ int main(int argc, char** argv) {
                     status = RunDir(options, library, out);
                 else if (options.command == "check")
                     status = RunCheck(options, library, out);
+                else if (options.command == "engine")
+                    status = RunEngine(options, out);
                 // After the output, and not for a usage error: the note is about
-                // what the call looked up.
-                if (status != ExitUsage && !options.noNotes)
+                // what the call looked up (engine says it itself).
+                if (status != ExitUsage && !options.noNotes && options.command != "engine")
                     NoteApplication(engine);
             }
         }
