@@ -170,7 +170,8 @@ std::vector<DWORD> SafeSehHandlers(const PeFile& file, bool& found) {
         !load->SEHandlerTable)
         return handlers;
     found = true;
-    const DWORD table = load->SEHandlerTable - file.Optional()->ImageBase;
+    // The table lies inside the image: its distance from the base fits 32 bits.
+    const DWORD table = static_cast<DWORD>(load->SEHandlerTable - file.Optional()->ImageBase);
     for (DWORD i = 0; i < load->SEHandlerCount; ++i)
         if (const auto* rva = file.AtRva<DWORD>(table + i * 4))
             handlers.push_back(*rva);
