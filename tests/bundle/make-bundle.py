@@ -105,9 +105,11 @@ def case_line(test, program, build):
             fail(f"{test['name']}: the setting {setting!r} cannot be written into run-tests.cmd")
     # A file name for the case's log and XML: no slash.
     file_name = test["name"].replace("/", "_")
+    # A GoogleTest program writes its JUnit XML; the benchmark takes no such option.
+    junit = any(argument.startswith("--gtest_") for argument in arguments)
     lines = [f'set "environment={" ".join(environment)}"',
              f'set "arguments={" ".join(arguments)}"',
-             f"call :case {folder} {exe[:-4]} {file_name} {1 if skips else 0}"]
+             f"call :case {folder} {exe[:-4]} {file_name} {1 if skips else 0} {1 if junit else 0}"]
     return exe, lines
 
 
