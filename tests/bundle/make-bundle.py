@@ -55,7 +55,8 @@ def classify(test, build):
         if not program.startswith(build + "/") or not program.endswith(".exe"):
             fail(f"{test['name']} runs {program}, which is no program of the build")
         return "bundle", program
-    if command and os.path.basename(command[0]) == "sh":
+    # Linux scripts around the programs, in the shell or in Python.
+    if command and re.fullmatch(r"sh|python3?(\.[0-9]+)?", os.path.basename(command[0])):
         return "shell", None
     return "toolchain", None
 
