@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """make-bundle.py on made-up CTest lists: what it writes into run-tests.cmd
-for each kind of entry, and each list it refuses, with its message.
+for each kind of entry, and each list it refuses, with its message; then
+the runner it wrote under Wine's cmd, where it refuses to start.
 
-  check-make-bundle.py MAKE-BUNDLE TEMPLATE CMAKE
+  check-make-bundle.py MAKE-BUNDLE TEMPLATE CMAKE WINE-RUN PREFIX ARCH
 
-Exit status: 0 when every row holds, 1 otherwise.
+ARCH is the prefix's kind, win32 or win64. Exit status: 0 when every row
+holds, 1 otherwise.
 """
 import json
 import os
@@ -13,7 +15,7 @@ import sys
 import tempfile
 import zipfile
 
-MAKE_BUNDLE, TEMPLATE, CMAKE = sys.argv[1:4]
+MAKE_BUNDLE, TEMPLATE, CMAKE, WINE, PREFIX, ARCH = sys.argv[1:7]
 WINE_RUN = "/source/tools/wine-run.sh"
 
 
@@ -54,7 +56,7 @@ def sound_list(build):
     ]
 
 
-def run(tests):
+def run(tests, bits="32"):
     """make-bundle.py on the list: (status, its messages, run-tests.cmd or None)."""
     with tempfile.TemporaryDirectory() as work:
         build = os.path.join(work, "build")
@@ -71,7 +73,7 @@ def run(tests):
         os.chmod(ctest, 0o755)
         done = subprocess.run([sys.executable, MAKE_BUNDLE, "--build", build, "--cmake", CMAKE,
                                "--ctest", ctest, "--template", TEMPLATE, "--name", "bundle",
-                               "--bits", "32"], capture_output=True, text=True)
+                               "--bits", bits], capture_output=True, text=True)
         runner = None
         archive = os.path.join(build, "package", "bundle.zip")
         if done.returncode == 0:
@@ -156,5 +158,38 @@ refused("a program outside the build",
 refused("a folder the bundle does not carry",
         lambda listing, build: listing[5]["command"].__setitem__(3, build + "/other/unit_tests.exe"),
         "which the bundle does not carry")
+
+
+
+def run_cmd(runner, *arguments):
+    """The runner alone in a folder, under Wine's cmd: (status, its output)."""
+    with tempfile.TemporaryDirectory() as work:
+        with open(os.path.join(work, "run-tests.cmd"), "w", encoding="ascii", newline="") as file:
+            file.write(runner)
+        path = "Z:" + os.path.join(work, "run-tests.cmd").replace("/", "\\")
+        done = subprocess.run([WINE, "--prefix", PREFIX, "cmd", "/c", path, *arguments],
+                              capture_output=True, text=True)
+        return done.returncode, (done.stdout + done.stderr).replace("\r", "")
+
+
+if runner is not None:
+    for name, arguments, wanted_status, wanted in [
+        ("--help says what it does", ["--help"], 0, "usage: run-tests.cmd [--help]"),
+        ("an unknown argument is a usage error", ["--bogus"], 2,
+         "run-tests.cmd: unknown argument --bogus"),
+        # Beside no quenzel-bundle-check.exe, as an unzip cut short leaves it.
+        ("refused without its check", [], 3, "run-tests.cmd: nothing was run."),
+    ]:
+        status, output = run_cmd(runner, *arguments)
+        check(f"cmd: {name}", status == wanted_status and wanted in output, f"status {status}: {output}")
+        check(f"cmd: {name}, nothing registered", "Set-up:" not in output, output)
+if ARCH == "win32":
+    status, messages, runner64 = run(sound_list, bits="64")
+    check("the 64-bit bundle builds", status == 0, messages)
+    if runner64 is not None:
+        status, output = run_cmd(runner64)
+        check("cmd: the 64-bit runner refuses 32-bit Windows",
+              status == 3 and "missing: 64-bit Windows for the 64-bit programs" in output,
+              f"status {status}: {output}")
 
 sys.exit(1 if failures else 0)
