@@ -25,6 +25,7 @@
 #   tools/quenzel.sh test clang-64     the 64-bit twin built with clang, every test
 #   tools/quenzel.sh package gcc-64    build-x64/package/quenzel-<version>-win64.zip
 #   tools/quenzel.sh install gcc-64 DIR
+#   tools/quenzel.sh windows-tests gcc-64   build-x64/package/quenzel-tests-<version>-win64.zip
 # (gcc-32 build/, gcc-64 build-x64/, clang-32 build-clang/, clang-64
 # build-x64-clang/; test-x64 and package-x64 are test gcc-64 and package gcc-64.)
 # Each job first installs what is missing (tools/setup.sh). QUENZEL_BUILD names
@@ -222,7 +223,7 @@ bench)
     exec "$here/tools/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-benchmark.exe" "$@"
     ;;
 -h | --help)
-    sed -n '2,34s/^# \{0,1\}//p' "$0"
+    sed -n '2,35s/^# \{0,1\}//p' "$0"
     ;;
 *)
     usage
