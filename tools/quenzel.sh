@@ -17,11 +17,15 @@
 #                                      build/package/quenzel-<version>-win32.zip
 #   tools/quenzel.sh bench [ARGUMENTS] build everything, run the benchmark (a table,
 #                                      and benchmark.json in the build folder)
+#   tools/quenzel.sh windows-tests     build everything, and zip the test programs with
+#                                      their fixtures and run-tests.cmd for a run on
+#                                      Windows as build/package/quenzel-tests-<version>-win32.zip
 # Each job takes a build preset of CMakePresets.json as its first word, where
 # another build than gcc-32 (the 32-bit library with gcc, in build/) is meant:
 #   tools/quenzel.sh test clang-64     the 64-bit twin built with clang, every test
 #   tools/quenzel.sh package gcc-64    build-x64/package/quenzel-<version>-win64.zip
 #   tools/quenzel.sh install gcc-64 DIR
+#   tools/quenzel.sh windows-tests gcc-64   build-x64/package/quenzel-tests-<version>-win64.zip
 # (gcc-32 build/, gcc-64 build-x64/, clang-32 build-clang/, clang-64
 # build-x64-clang/; test-x64 and package-x64 are test gcc-64 and package gcc-64.)
 # Each job first installs what is missing (tools/setup.sh). QUENZEL_BUILD names
@@ -35,7 +39,7 @@ job="${1:-}"
 usage() {
     [ "$#" -eq 0 ] || echo "$0: $*" >&2
     echo "usage: $0 run [PRESET] [quenzel-info arguments] | host [PRESET] [arguments] | test [PRESET]" \
-         "| install [PRESET] DIR | package [PRESET] | bench [PRESET] [arguments]" >&2
+         "| install [PRESET] DIR | package [PRESET] | bench [PRESET] [arguments] | windows-tests [PRESET]" >&2
     echo "PRESET: gcc-32 (the default), gcc-64, clang-32 or clang-64; $0 --help says more" >&2
     exit 2
 }
@@ -207,13 +211,19 @@ package)
     cd "$build"
     exec cpack -G ZIP
     ;;
+windows-tests)
+    [ "$#" -eq 0 ] || usage "$1 is no build preset"
+    configure
+    build_targets
+    build_targets quenzel_windows_tests
+    ;;
 bench)
     configure
     build_targets
     exec "$here/tools/wine-run.sh" --prefix "$build/wineprefix" "$build/bin/quenzel-benchmark.exe" "$@"
     ;;
 -h | --help)
-    sed -n '2,31s/^# \{0,1\}//p' "$0"
+    sed -n '2,35s/^# \{0,1\}//p' "$0"
     ;;
 *)
     usage
