@@ -48,7 +48,8 @@ def sound_list(build):
         program(build, "bare_tests.exe", "--gtest_filter=Bare.Case", folder="bin-bare",
                 name="Bare.Case", **skip),
         program(build, "unit_tests.exe", "--gtest_color=no", "--gtest_filter=*Parse*:CodePage932.*",
-                name="unit_tests_codepage932", ENVIRONMENT=["LC_ALL=ja_JP.UTF-8"]),
+                name="unit_tests_codepage932", ENVIRONMENT=["LC_ALL=ja_JP.UTF-8"],
+                FAIL_REGULAR_EXPRESSION=["\\[  SKIPPED \\] CodePage932"]),
         program(build, "benchmark.exe", "--rounds", "2", name="benchmark_smoke"),
         entry("inspector_help", ["/usr/bin/sh", "/source/check-inspector.sh"]),
         entry("consumer", ["/usr/bin/cmake", "-P", "/source/consumer.cmake"],
@@ -106,7 +107,7 @@ if runner is not None:
         "call :case bin unit_tests Suite.Case 1 1",
         "call :case bin unit_tests Rows_Suite.Case_Row 1 1",
         'set "environment=LC_ALL=ja_JP.UTF-8"',
-        "call :case bin unit_tests unit_tests_codepage932 0 1",
+        "call :case bin unit_tests unit_tests_codepage932 1 1",
         "call :case bin-bare bare_tests Bare.Case 1 1",
         "call :case bin benchmark benchmark_smoke 0 0",
         "call :program_done benchmark",
@@ -141,6 +142,9 @@ refused("an unknown set-up a case needs",
         "other_setup is a set-up or clean-up run-tests.cmd does not know")
 refused("a known set-up gone", lambda listing, build: listing.pop(3),
         "CTest no longer has inspector_register_sample")
+refused("a fail expression on other than a skip line",
+        lambda listing, build: add_property(listing, "FAIL_REGULAR_EXPRESSION", ["error"]),
+        "applies only one on a skip line")
 refused("a pass expression", lambda listing, build: add_property(listing, "PASS_REGULAR_EXPRESSION",
                                                                  ["ok"]),
         "has PASS_REGULAR_EXPRESSION, which run-tests.cmd does not apply")

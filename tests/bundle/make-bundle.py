@@ -94,8 +94,14 @@ def case_line(test, program, build):
     skips = props.get("SKIP_REGULAR_EXPRESSION", [])
     if skips not in ([], ["\\[  SKIPPED \\]"]):
         fail(f"{test['name']}: run-tests.cmd knows only GoogleTest's skip line, not {skips}")
-    for unknown in ("PASS_REGULAR_EXPRESSION", "FAIL_REGULAR_EXPRESSION", "WILL_FAIL",
-                    "SKIP_RETURN_CODE"):
+    # CTest fails the code page 932 case on its skip, because there the locale
+    # must have given Wine that code page. The bundle runs in the system's own
+    # code page, which no variable of the runner changes: there the skip, with
+    # its reason, is the answer, and the case counts as skipped.
+    fails = props.get("FAIL_REGULAR_EXPRESSION", [])
+    if fails and not all(expression.startswith("\\[  SKIPPED \\]") for expression in fails):
+        fail(f"{test['name']} has FAIL_REGULAR_EXPRESSION {fails}: run-tests.cmd applies only one on a skip line")
+    for unknown in ("PASS_REGULAR_EXPRESSION", "WILL_FAIL", "SKIP_RETURN_CODE"):
         if unknown in props:
             fail(f"{test['name']} has {unknown}, which run-tests.cmd does not apply")
     environment = props.get("ENVIRONMENT", [])
@@ -110,7 +116,7 @@ def case_line(test, program, build):
     junit = any(argument.startswith("--gtest_") for argument in arguments)
     lines = [f'set "environment={" ".join(environment)}"',
              f'set "arguments={" ".join(arguments)}"',
-             f"call :case {folder} {exe[:-4]} {file_name} {1 if skips else 0} {1 if junit else 0}"]
+             f"call :case {folder} {exe[:-4]} {file_name} {1 if skips or fails else 0} {1 if junit else 0}"]
     return exe, lines
 
 
