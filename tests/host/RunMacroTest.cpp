@@ -36,8 +36,29 @@ struct Outcome {
     int capacity = 0;
 };
 
+// A reference resolved without a dialog, and what GetRunMacro gives for it.
+struct ResolvedRow {
+    const char* label;
+    std::string reference;
+    HRESULT hr;
+    std::string command, clsid;
+    DWORD flags;
+    std::string tail;
+};
+
 class RunMacro : public testing::Test {
 protected:
+    void ExpectResolved(const ResolvedRow& row) {
+        SCOPED_TRACE(row.label);
+        const Outcome run = Call(row.reference.c_str(), {});
+        EXPECT_EQ(run.hr, row.hr);
+        EXPECT_EQ(run.cancelled, 0);
+        EXPECT_EQ(run.command, row.command);
+        EXPECT_EQ(run.clsid, row.clsid);
+        EXPECT_EQ(run.flags, row.flags);
+        EXPECT_EQ(run.tail, row.tail);
+    }
+
     void SetUp() override {
         ASSERT_TRUE(m_library);
         ASSERT_TRUE(m_engine.Load());
@@ -113,14 +134,7 @@ HWND HookWindow(HWND dialog) { return FindWindowExA(dialog, nullptr, "#32770", n
 
 TEST_F(RunMacro, ClassReferences) {
     RegisterThree(m_registry, true);
-    struct Row {
-        const char* label;
-        std::string reference;
-        HRESULT hr;
-        std::string command, clsid;
-        DWORD flags;
-        std::string tail;
-    } rows[] = {
+    const ResolvedRow rows[] = {
         {"ProgID", CommandB.progId, S_OK, CommandB.progId, CommandB.clsid, CommandB.flags,
          "(unchanged)"},
         {"ProgID with quoted arguments", std::string(CommandB.progId) + " \"-x 1\"", S_OK,
@@ -139,16 +153,8 @@ TEST_F(RunMacro, ClassReferences) {
          std::string(CommandB.progId) + " \"" + std::string(2030, 'm') + "\"", E_INVALIDARG, "",
          CommandB.clsid, CommandB.flags, ""},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.label);
-        const Outcome run = Call(row.reference.c_str(), {});
-        EXPECT_EQ(run.hr, row.hr);
-        EXPECT_EQ(run.cancelled, 0);
-        EXPECT_EQ(run.command, row.command);
-        EXPECT_EQ(run.clsid, row.clsid);
-        EXPECT_EQ(run.flags, row.flags);
-        EXPECT_EQ(run.tail, row.tail);
-    }
+    for (const ResolvedRow& row : rows)
+        ExpectResolved(row);
 }
 
 TEST_F(RunMacro, ClassWithoutServerGivesTheRegistryError) {
@@ -299,14 +305,7 @@ TEST_F(RunMacro, QuotedTargetsWithAMiddle) {
     const std::string spaced = folder + "dialog-ribbon.dll";
     ASSERT_TRUE(CopyFileA(OneCommand().c_str(), spaced.c_str(), TRUE));
     const std::string withMiddle = std::string(DialogRibbon.progId) + "\"-x 1";
-    struct Row {
-        const char* label;
-        std::string reference;
-        HRESULT hr;
-        std::string command, clsid;
-        DWORD flags;
-        std::string tail;
-    } rows[] = {
+    const ResolvedRow rows[] = {
         // A registered ProgID is a CLSID text to CLSIDFromString too.
         {"quoted ProgID, quoted middle, rest", Quoted(CommandB.progId) + " \"middle\" rest", S_OK,
          CommandB.progId, CommandB.clsid, Untouched, "middle\" rest"},
@@ -319,16 +318,8 @@ TEST_F(RunMacro, QuotedTargetsWithAMiddle) {
         {"unquoted path with spaces alone", spaced, S_OK, DialogRibbon.progId, DialogRibbon.clsid,
          DialogRibbon.flags, "(unchanged)"},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.label);
-        const Outcome run = Call(row.reference.c_str(), {});
-        EXPECT_EQ(run.hr, row.hr);
-        EXPECT_EQ(run.cancelled, 0);
-        EXPECT_EQ(run.command, row.command);
-        EXPECT_EQ(run.clsid, row.clsid);
-        EXPECT_EQ(run.flags, row.flags);
-        EXPECT_EQ(run.tail, row.tail);
-    }
+    for (const ResolvedRow& row : rows)
+        ExpectResolved(row);
 }
 
 // A target of 40 characters is a file path even when a command class is
