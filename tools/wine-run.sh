@@ -114,9 +114,11 @@ run() {
 run "$@"
 # Now and then, under load, the loader gives up before the program starts: it
 # fails within a few milliseconds and prints nothing (seen in CI, about once
-# in thousands of starts), while no program, not even an empty one, ends in
-# less than about 150 ms here. Such a start is tried once more.
-if [ "$status" -ne 0 ] && [ "$elapsed" -lt 60 ]; then
+# in thousands of starts). A program that runs takes longer, but in a warm
+# prefix of the pool not by much: the inspector has ended, printed and
+# failed in 59 ms, and a second run then printed its answer twice. Such a
+# start, under 25 ms, is tried once more.
+if [ "$status" -ne 0 ] && [ "$elapsed" -lt 25 ]; then
     echo "wine-run.sh: Wine did not start $1 (status $status after $elapsed ms); starting it again" >&2
     run "$@"
 # Rarely (once in some 15,000 cases of CI, with a program that had printed
