@@ -187,6 +187,19 @@ if runner is not None:
         status, output = run_cmd(runner, *arguments)
         check(f"cmd: {name}", status == wanted_status and wanted in output, f"status {status}: {output}")
         check(f"cmd: {name}, nothing registered", "Set-up:" not in output, output)
+    # The refusal without its check gave back the machine's one-run folder:
+    # a second refusal is the same one, not a run going on.
+    status, output = run_cmd(runner)
+    check("cmd: a refused run leaves no run going on",
+          status == 3 and "another run" not in output, f"status {status}: {output}")
+    # Another run going on, as its folder says: refused before anything else.
+    running = "C:\\ProgramData\\quenzel-tests.running"
+    subprocess.run([WINE, "--prefix", PREFIX, "cmd", "/c", "mkdir", running], capture_output=True)
+    status, output = run_cmd(runner)
+    subprocess.run([WINE, "--prefix", PREFIX, "cmd", "/c", "rmdir", running], capture_output=True)
+    check("cmd: refused while another run is going on",
+          status == 3 and "another run of these tests is going on" in output and
+          "Set-up:" not in output, f"status {status}: {output}")
 if ARCH == "win32":
     status, messages, runner64 = run(sound_list, bits="64")
     check("the 64-bit bundle builds", status == 0, messages)
