@@ -66,9 +66,16 @@ warm() {
     stop_server "$1"
     WINEPREFIX="$1" WINEDEBUG=-all wineserver -p </dev/null >/dev/null 2>&1 8>&- ||
         { echo "wine-session.sh: the wineserver of $1 did not start" >&2; return 1; }
-    DISPLAY="$2" QUENZEL_WINE_SESSION="$1" "$here/wine-run.sh" --prefix "$1" cmd /c exit \
-        </dev/null >/dev/null 2>&1 8>&- ||
-        { echo "wine-session.sh: Wine's own services did not start in $1" >&2; return 1; }
+    # `cmd /c exit` that runs ends with 0: any other status is a start that
+    # Wine gave up on (now and then under load, and not always within the
+    # few milliseconds wine-run.sh retries by itself), so it is tried thrice.
+    tries=0
+    until DISPLAY="$2" QUENZEL_WINE_SESSION="$1" "$here/wine-run.sh" --prefix "$1" cmd /c exit \
+        </dev/null >/dev/null 2>&1 8>&-; do
+        tries=$((tries + 1))
+        [ $tries -lt 3 ] ||
+            { echo "wine-session.sh: Wine's own services did not start in $1" >&2; return 1; }
+    done
 }
 
 # stop_server PREFIX: ends the prefix's server, which writes its registry out.
