@@ -8,7 +8,8 @@
 # `cmd /c run-tests.cmd` in a fresh prefix of the build's kind, on a display of
 # its own (tools/wine-session.sh, set up as tools/wine-run.sh sets up every
 # prefix). Then every CTest entry that runs a Windows program must have run
-# once, the runner's summary must count them all, and none may have failed.
+# once, the runner's summary must count them all, none may have failed, and
+# the runner must have removed its one-run folder.
 # The runner's output goes to standard output; the folder is removed at the
 # end unless QUENZEL_KEEP_BUNDLE_RUN=1. Exit status: 0 when the run matches
 # CTest's list and passed, 1 otherwise, 2 on a usage error.
@@ -68,4 +69,9 @@ counted="$(echo "$summary" | sed -n 's/^\([0-9]*\) passed, \([0-9]*\) failed, \(
 set -- $counted
 [ $(($1 + $2 + $3)) -eq "$expected" ] || { echo "the summary counts $(($1 + $2 + $3)) cases"; status=1; }
 [ "$2" -eq 0 ] || status=1
+# The runner gives back the machine's one-run folder when it ends.
+if [ -d "$work/prefix/drive_c/ProgramData/quenzel-tests.running" ]; then
+    echo "the runner left C:\ProgramData\quenzel-tests.running behind"
+    status=1
+fi
 exit $status
