@@ -31,7 +31,7 @@ bool HasFolder(const char* file) {
     return false;
 }
 
-// An import of an engine loaded by its path is looked for beside it first.
+// An import of a module loaded by its path is looked for beside it first.
 bool FoundBeside(const char* engine, const char* name) {
     char path[MAX_PATH];
     lstrcpynA(path, engine, MAX_PATH);
@@ -45,8 +45,8 @@ bool FoundBeside(const char* engine, const char* name) {
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-// The first module that the engine imports and that is nowhere to be found,
-// when the engine itself is; else an empty text.
+}  // namespace
+
 void NameMissingImport(const char* file, char* missing, int size) {
     missing[0] = '\0';
     // Mapped as an image with nothing resolved and nothing run, found where
@@ -75,6 +75,8 @@ void NameMissingImport(const char* file, char* missing, int size) {
         }
     }
 }
+
+namespace {
 
 void TraceEngineLoadFailure(DWORD error, const char* missing) {
     if (missing[0])

@@ -14,6 +14,12 @@ constexpr WORD EngineImageOrdinal = 2025;
 // looked for beside it first.
 HMODULE LoadHostLibrary(const char* file);
 
+// The first module that file imports and that is nowhere to be found, when
+// file itself is (a module given by its path has its imports looked for
+// beside it first); else an empty text. For telling which dependency made a
+// load fail with ERROR_MOD_NOT_FOUND.
+void NameMissingImport(const char* file, char* missing, int size);
+
 // How each step of QueryHostApplication went, for a tool to show.
 struct EngineSteps {
     DWORD loadError = 0;                // 0 when the engine loaded

@@ -16,13 +16,12 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include <algorithm>
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "Handles.h"
+#include "HostEngine.h"
 #include "ServerGuard.h"
 
 using namespace quenzel::handles;
@@ -63,68 +62,21 @@ bool At(const std::vector<unsigned char>& bytes, size_t offset, T& value) {
 struct Headers {
     WORD machine = 0;
     WORD characteristics = 0;
-    WORD magic = 0;
-    size_t optional = 0;  // offset of the optional header
-    size_t sections = 0;  // offset of the section table
-    WORD sectionCount = 0;
 };
 
+// The file header of a file that has an optional header after it.
 bool ReadHeaders(const std::vector<unsigned char>& bytes, Headers& headers) {
     IMAGE_DOS_HEADER dos;
     DWORD signature = 0;
     IMAGE_FILE_HEADER file;
+    WORD magic = 0;
     if (!At(bytes, 0, dos) || dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew < 0 ||
         !At(bytes, dos.e_lfanew, signature) || signature != IMAGE_NT_SIGNATURE ||
-        !At(bytes, dos.e_lfanew + 4, file))
+        !At(bytes, dos.e_lfanew + 4, file) || !At(bytes, dos.e_lfanew + 4 + sizeof file, magic))
         return false;
     headers.machine = file.Machine;
     headers.characteristics = file.Characteristics;
-    headers.optional = dos.e_lfanew + 4 + sizeof file;
-    headers.sections = headers.optional + file.SizeOfOptionalHeader;
-    headers.sectionCount = file.NumberOfSections;
-    return At(bytes, headers.optional, headers.magic);
-}
-
-// The file offset of an image address, through the section table.
-bool OffsetOf(const std::vector<unsigned char>& bytes, const Headers& headers, DWORD rva,
-              size_t& offset) {
-    for (WORD i = 0; i < headers.sectionCount; ++i) {
-        IMAGE_SECTION_HEADER section;
-        if (!At(bytes, headers.sections + i * sizeof section, section))
-            return false;
-        const DWORD size = std::max(section.Misc.VirtualSize, section.SizeOfRawData);
-        if (rva >= section.VirtualAddress && rva - section.VirtualAddress < size) {
-            offset = rva - section.VirtualAddress + section.PointerToRawData;
-            return offset < bytes.size();
-        }
-    }
-    return false;
-}
-
-std::vector<std::string> ImportsOf(const std::string& path) {
-    std::vector<std::string> names;
-    const std::vector<unsigned char> bytes = ReadWhole(path);
-    Headers headers;
-    if (!ReadHeaders(bytes, headers))
-        return names;
-    IMAGE_DATA_DIRECTORY directory = {};
-    const size_t directories =
-        headers.optional + (headers.magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC
-                                ? offsetof(IMAGE_OPTIONAL_HEADER64, DataDirectory)
-                                : offsetof(IMAGE_OPTIONAL_HEADER32, DataDirectory));
-    size_t at = 0;
-    if (!At(bytes, directories + IMAGE_DIRECTORY_ENTRY_IMPORT * sizeof directory, directory) ||
-        !directory.VirtualAddress || !OffsetOf(bytes, headers, directory.VirtualAddress, at))
-        return names;
-    for (IMAGE_IMPORT_DESCRIPTOR descriptor; At(bytes, at, descriptor) && descriptor.Name;
-         at += sizeof descriptor) {
-        size_t name = 0;
-        if (!OffsetOf(bytes, headers, descriptor.Name, name))
-            break;
-        const size_t end = std::find(bytes.begin() + name, bytes.end(), 0) - bytes.begin();
-        names.emplace_back(reinterpret_cast<const char*>(bytes.data() + name), end - name);
-    }
-    return names;
+    return true;
 }
 
 // --- the private key -----------------------------------------------------------
@@ -272,13 +224,9 @@ ServerModule ServerModuleOf(const std::string& path) {
 }
 
 std::string MissingImportOf(const std::string& path) {
-    const std::string folder = path.substr(0, path.find_last_of("\\/") + 1);
-    for (const std::string& name : ImportsOf(path)) {
-        ModuleHandle found(LoadLibraryExA(name.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
-        if (!found && GetFileAttributesA((folder + name).c_str()) == INVALID_FILE_ATTRIBUTES)
-            return name;
-    }
-    return "";
+    char missing[MAX_PATH];
+    quenzel::NameMissingImport(path.c_str(), missing, sizeof missing);
+    return missing;
 }
 
 Harvest HarvestRegistration(const std::string& path) {
