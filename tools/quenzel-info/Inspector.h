@@ -131,7 +131,8 @@ bool UseButtonStyle(Engine& engine, bool large, bool colour);
 // Why control.dll does not answer the style the inspector names: none, an
 // entry missing, or a style of its own (hr: the failure, or S_OK).
 std::string WhatControlAnswers(HRESULT& hr);
-std::string BranchKey(const Engine& engine);
+// The application branch of a ProgID, under HKEY_LOCAL_MACHINE.
+std::string BranchKey(const std::string& progId);
 void AddApplication(Json& out, const Engine& engine);
 void PrintApplication(const Engine& engine);
 

@@ -98,9 +98,8 @@ void ReportEngine(const std::string& file, bool inFolder, Json& out, std::vector
                     ", which has no ProgID (HKCR\\CLSID\\" + BracedGuid(application) +
                     "\\ProgID): no application branch";
     } else if (names) {
-        queryLine =
-            "answered " + HexResult(hr) + " with " + BracedGuid(application) + " " + progId +
-            ": the branch HKEY_LOCAL_MACHINE\\Software\\Veldastrom\\Applications\\" + progId;
+        queryLine = "answered " + HexResult(hr) + " with " + BracedGuid(application) + " " +
+                    progId + ": the branch HKEY_LOCAL_MACHINE\\" + BranchKey(progId);
     }
     if (steps.hasQuery)
         query.Result("result", steps.answer);

@@ -295,8 +295,8 @@ void NoteApplication(const Engine& engine) {
             engine.module ? "; with the reference engine, --app PROGID names one" : "");
 }
 
-std::string BranchKey(const Engine& engine) {
-    return "Software\\Veldastrom\\Applications\\" + engine.progId;
+std::string BranchKey(const std::string& progId) {
+    return "Software\\Veldastrom\\Applications\\" + progId;
 }
 
 namespace {
@@ -307,7 +307,7 @@ Json ApplicationJson(const Engine& engine) {
         application.Text("progId", engine.progId)
             .Text("clsid", BracedGuid(engine.application))
             .Text("namedBy", engine.namedBy)
-            .Text("branch", "HKEY_LOCAL_MACHINE\\" + BranchKey(engine));
+            .Text("branch", "HKEY_LOCAL_MACHINE\\" + BranchKey(engine.progId));
     return application;
 }
 

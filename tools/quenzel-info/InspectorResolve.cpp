@@ -32,7 +32,7 @@ int RunResolve(const Options& options, const Library& library, const Engine& eng
     char server[260] = {};
     const HRESULT serverHr = library.GetFileNameGivenProgID(text.c_str(), server);
 
-    const std::string branch = engine.named ? BranchKey(engine) : "";
+    const std::string branch = engine.named ? BranchKey(engine.progId) : "";
     auto progIdSource = [&]() -> std::string {
         if (FAILED(progIdHr))
             return "";
