@@ -7,6 +7,7 @@
 #include "HostLibrariesOnPath.h"
 #include "HostEngine.h"
 #include "ServerFile.h"
+#include "TestBits.h"
 #include "TestPaths.h"
 #include "quenzel.h"
 
@@ -68,7 +69,7 @@ TEST_F(WithoutEngine, IdentityLookupsAreTheStandardAnswers) {
         reinterpret_cast<void*>(GetProcAddress(library, "QuenzelCLSIDFromProgID")));
     ASSERT_NE(clsidFromProgId, nullptr);
     // A ProgID every prefix has, and one nobody registers.
-    for (const wchar_t* progId : {L"Scripting.Dictionary", L"QuenzelTest.Nowhere"}) {
+    for (const wchar_t* progId : {L"Scripting.Dictionary", L"QuenzelTest" TEST_BITS ".Nowhere"}) {
         CLSID ours = GUID_NULL, direct = GUID_NULL;
         EXPECT_EQ(clsidFromProgId(progId, &ours), CLSIDFromProgID(progId, &direct));
         EXPECT_TRUE(IsEqualGUID(ours, direct));

@@ -11,6 +11,7 @@
 #include "HostLibrariesOnPath.h"
 #include "ImportPatch.h"
 #include "TarnholdDouble.h"
+#include "TestBits.h"
 #include "TestPaths.h"
 #include "TestRegistry.h"
 
@@ -140,7 +141,7 @@ TEST_F(EngineTrace, ImageFunctionThatCannotBeBound) {
     const char* const server = "fixtures\\presentation\\present-records.dll";
     const char* const clsid = "{5E7A0C00-3000-4B7E-9C31-000000000001}";
     TestRegistry registry;
-    registry.RegisterProgId("Present.Inline", clsid);
+    registry.RegisterProgId("Present" TEST_BITS ".Inline", clsid);
     registry.SetString(HKEY_CLASSES_ROOT, std::string("CLSID\\") + clsid + "\\InprocServer32", "",
                        BinFolder() + server);
     const struct {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Handles.h"
+#include "TestBits.h"
 #include "TestPaths.h"
 #include "TestRegistry.h"
 #include "quenzel.h"
@@ -15,7 +16,7 @@ using namespace quenzel::handles;
 
 namespace {
 
-const char* const ProgId = "Present.Resource";
+const char* const ProgId = "Present" TEST_BITS ".Resource";
 const char* const Clsid = "{5E7A0C00-3000-4B7E-9C31-000000000006}";
 const char* const TextsFile = "present-texts.drx";
 

@@ -11,6 +11,7 @@
 #include "HardeningSupport.h"
 #include "ReferenceModel.h"
 #include "Sentinel.h"
+#include "TestBits.h"
 #include "TestPaths.h"
 
 #include <algorithm>
@@ -68,7 +69,7 @@ std::vector<std::string> LongNames() {
 
 // The class the tests register for a file: the first command of the server
 // the broken files were made from.
-const char* const BrokenProgId = "Hostile.Broken";
+const char* const BrokenProgId = "Hostile" TEST_BITS ".Broken";
 const char* const BrokenClsid = "{5A17C0DE-3000-4000-8000-000000000010}";
 
 // Lookups through the reference resolution may warn in a message box; no
@@ -228,7 +229,7 @@ TEST_F(BadFiles, ServersWhoseEntriesFail) {
         EXPECT_EQ(watch.Windows(), std::vector<std::string>{}) << row.server;
         EXPECT_FALSE(ModuleLoaded(file)) << row.server << " is still loaded";
     }
-    RegDeleteKeyA(HKEY_CLASSES_ROOT, "QuenzelTest.SelfReg");
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, "QuenzelTest" TEST_BITS ".SelfReg");
 }
 
 namespace {
@@ -253,15 +254,15 @@ TEST_F(BadFiles, RelativeNamesWriteNothing) {
     GetCurrentDirectoryA(MAX_PATH, folder);
     ASSERT_TRUE(SetCurrentDirectoryA(Fixture("macros").c_str()));
     TestRegistry registry;
-    RegisterCommand(registry, "Hostile.Relative", "{5A17C0DE-3000-4000-8000-000000000001}",
-                    "dialog-ribbon.dll");
+    RegisterCommand(registry, "Hostile" TEST_BITS ".Relative",
+                    "{5A17C0DE-3000-4000-8000-000000000001}", "dialog-ribbon.dll");
     const CLSID clsid = GuidFromText("{5A17C0DE-3000-4000-8000-000000000001}");
     {
         CallWatch watch("relative names");
         int cancelled = 0;
         char command[2048];
         GUID out;
-        for (const char* reference : {"dialog-ribbon.dll", "Hostile.Relative"}) {
+        for (const char* reference : {"dialog-ribbon.dll", "Hostile" TEST_BITS ".Relative"}) {
             watch.Step(std::string("GetRunMacro ") + reference);
             EXPECT_EQ(m_library.GetRunMacro(nullptr, nullptr, reference, &cancelled, command, &out,
                                             nullptr, nullptr, nullptr, 4, 0),

@@ -11,6 +11,7 @@
 #include "ReferenceModel.h"
 #include "Sentinel.h"
 #include "TestApplication.h"
+#include "TestBits.h"
 #include "TestPaths.h"
 
 #include <string>
@@ -199,7 +200,7 @@ TEST_F(Generated, ReferencesToTheLookups) {
 
 namespace {
 
-const char* const ProbeProgId = "Hostile.Value";
+const char* const ProbeProgId = "Hostile" TEST_BITS ".Value";
 const char* const ProbeClsid = "{5A17C0DE-3000-4000-8000-0000000000B1}";
 const char* const OtherClsid = "{5A17C0DE-3000-4000-8000-0000000000B2}";
 

@@ -1,5 +1,6 @@
 #include "HardeningSupport.h"
 
+#include "TestBits.h"
 #include "TestPaths.h"
 
 #include <cstring>
@@ -21,14 +22,15 @@ std::string Fixture(const std::string& relative) {
     return ProgramFolder() + "fixtures\\" + relative;
 }
 
-const PresentationCommand InlineCommand{"Present.Inline", "{5E7A0C00-3000-4B7E-9C31-000000000001}",
-                                        "present-records.dll"};
-const PresentationCommand ResourceCommand{
-    "Present.Resource", "{5E7A0C00-3000-4B7E-9C31-000000000006}", "present-records.dll"};
-const PresentationCommand BlockCommand{"Present.Block", "{5E7A0C00-3000-4B7E-9C31-000000000010}",
-                                       "present-block.dll"};
-const PresentationCommand BareCommand{"Present.Bare", "{5E7A0C00-3000-4B7E-9C31-000000000012}",
-                                      "present-bare.dll"};
+const PresentationCommand InlineCommand{
+    "Present" TEST_BITS ".Inline", "{5E7A0C00-3000-4B7E-9C31-000000000001}", "present-records.dll"};
+const PresentationCommand ResourceCommand{"Present" TEST_BITS ".Resource",
+                                          "{5E7A0C00-3000-4B7E-9C31-000000000006}",
+                                          "present-records.dll"};
+const PresentationCommand BlockCommand{
+    "Present" TEST_BITS ".Block", "{5E7A0C00-3000-4B7E-9C31-000000000010}", "present-block.dll"};
+const PresentationCommand BareCommand{"Present" TEST_BITS ".Bare",
+                                      "{5E7A0C00-3000-4B7E-9C31-000000000012}", "present-bare.dll"};
 
 void RegisterCommand(TestRegistry& registry, const std::string& progId, const std::string& clsid,
                      const std::string& server, const char* serverKey) {

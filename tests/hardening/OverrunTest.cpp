@@ -8,6 +8,7 @@
 #include "HardeningSupport.h"
 #include "Sentinel.h"
 #include "TestApplication.h"
+#include "TestBits.h"
 #include "TestPaths.h"
 
 #include <string>
@@ -17,9 +18,9 @@ using namespace quenzel::handles;
 
 namespace {
 
-constexpr const char* MacroKey =
-    "SOFTWARE\\Veldastrom\\Applications\\QuenzelTest.Application\\PrefSets\\"
-    "Options-FileLocations";
+constexpr const char* MacroKey = "SOFTWARE\\Veldastrom\\Applications\\QuenzelTest" TEST_BITS
+                                 ".Application\\PrefSets\\"
+                                 "Options-FileLocations";
 
 class Overrun : public testing::Test {
 protected:
@@ -281,7 +282,7 @@ TEST_F(Overrun, InformationAtEverySize) {
 }
 
 TEST_F(Overrun, ServerFileOfEveryLength) {
-    const std::string progId = "Hostile.ServerPath";
+    const std::string progId = "Hostile" TEST_BITS ".ServerPath";
     const std::string clsid = "{5A17C0DE-3000-4000-8000-0000000000A1}";
     struct Row {
         size_t length;
@@ -349,5 +350,5 @@ TEST_F(Overrun, ClassAndRegistrationOutputs) {
         EXPECT_EQ(*pending, 0) << server;
         EXPECT_EQ(watch.Windows(), std::vector<std::string>{}) << server;
     }
-    RegDeleteKeyA(HKEY_CLASSES_ROOT, "QuenzelTest.SelfReg");
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, "QuenzelTest" TEST_BITS ".SelfReg");
 }

@@ -2,6 +2,7 @@
 #include "RepresentativeCalls.h"
 
 #include "TestApplication.h"
+#include "TestBits.h"
 #include "TestPaths.h"
 
 #include <cctype>
@@ -45,11 +46,11 @@ Outcome RunMacro(HostLibrary& library, const std::string& reference) {
     return outcome;
 }
 
-const char* const MacroProgId = "Hostile.DialogRibbon";
+const char* const MacroProgId = "Hostile" TEST_BITS ".DialogRibbon";
 const char* const MacroClsid = "{5A17C0DE-3000-4000-8000-000000000001}";
-constexpr const char* MacroKey =
-    "SOFTWARE\\Veldastrom\\Applications\\QuenzelTest.Application\\PrefSets\\"
-    "Options-FileLocations";
+constexpr const char* MacroKey = "SOFTWARE\\Veldastrom\\Applications\\QuenzelTest" TEST_BITS
+                                 ".Application\\PrefSets\\"
+                                 "Options-FileLocations";
 
 }  // namespace
 
@@ -146,7 +147,7 @@ std::vector<SweptCall> Calls() {
              outcome.hr = library.RegisteredExecutable(
                  Wide(Fixture("selfreg\\selfreg-registers.dll")).c_str(), &registered, &pending);
              outcome.output = std::to_string(registered) + "|" + std::to_string(pending);
-             RegDeleteKeyA(HKEY_CLASSES_ROOT, "QuenzelTest.SelfReg");
+             RegDeleteKeyA(HKEY_CLASSES_ROOT, "QuenzelTest" TEST_BITS ".SelfReg");
              return outcome;
          }},
     };

@@ -5,11 +5,12 @@
 #include "Faults.h"
 #include "HostLibrary.h"
 #include "TestApplication.h"
+#include "TestBits.h"
 #include "TestPaths.h"
 
 namespace {
 
-const char* const StandardProgId = "QuenzelTest.Standard";
+const char* const StandardProgId = "QuenzelTest" TEST_BITS ".Standard";
 const char* const StandardClsid = "{2D3C4B5A-6978-4A1B-8C2D-3E4F50617283}";
 const char* const BranchClsid = "{7A6B5C4D-3E2F-4011-9223-344556677889}";
 const std::string BranchKey =
@@ -45,10 +46,11 @@ protected:
 TEST_F(ClsidFromProgId, WithoutApplicationIsCLSIDFromProgID) {
     m_registry.SetString(HKEY_LOCAL_MACHINE, BranchKey, "", BranchClsid);
     for (const std::wstring& progId :
-         {Wide(StandardProgId), std::wstring(L"QuenzelTest.Unknown"), std::wstring()}) {
+         {Wide(StandardProgId), std::wstring(L"QuenzelTest" TEST_BITS ".Unknown"),
+          std::wstring()}) {
         EXPECT_EQ(Call(progId), Direct(progId)) << Narrow(progId);
     }
-    EXPECT_EQ(Call(L"QuenzelTest.Unknown").first, static_cast<HRESULT>(0x800401F3));
+    EXPECT_EQ(Call(L"QuenzelTest" TEST_BITS ".Unknown").first, static_cast<HRESULT>(0x800401F3));
     EXPECT_EQ(Call(Wide(StandardProgId)).second, StandardClsid);
 }
 

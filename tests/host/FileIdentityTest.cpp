@@ -10,6 +10,7 @@
 #include "QuenzelWindows.h"
 #include "SelectionFixtures.h"
 #include "TestApplication.h"
+#include "TestBits.h"
 
 #include <cstring>
 #include <vector>
@@ -160,8 +161,10 @@ TEST_F(FileIdentity, ServerFileOfAManagedClassIsTheRuntime) {
 // Only commands make a file's class: a file whose one class is an add-in or
 // a start-up DLL, registered, is looked up as a ProgID, as one with no class.
 TEST_F(FileIdentity, ClsidOfAFileWithoutACommand) {
-    const Command addIn{"QuenzelTest.AddInOnly", "{5A17C0DE-3000-4000-8000-0000000000E1}", 0};
-    const Command startUp{"QuenzelTest.StartUpOnly", "{5A17C0DE-3000-4000-8000-0000000000E2}", 0};
+    const Command addIn{"QuenzelTest" TEST_BITS ".AddInOnly",
+                        "{5A17C0DE-3000-4000-8000-0000000000E1}", 0};
+    const Command startUp{"QuenzelTest" TEST_BITS ".StartUpOnly",
+                          "{5A17C0DE-3000-4000-8000-0000000000E2}", 0};
     const struct {
         Command command;
         const char* file;

@@ -4,13 +4,14 @@
 #include "Balance.h"
 #include "Faults.h"
 #include "HostLibrary.h"
+#include "TestBits.h"
 #include "TestRegistry.h"
 
 #include <cstring>
 
 namespace {
 
-const char* const AppProgId = "QuenzelTest.Application";
+const char* const AppProgId = "QuenzelTest" TEST_BITS ".Application";
 const char* const AppClsidText = "{6B1D7E40-3C2A-4F55-9E61-0A1B2C3D4E5F}";
 const std::string OptionsKey = std::string("SOFTWARE\\Veldastrom\\Applications\\") + AppProgId +
                                "\\PrefSets\\Options-FileLocations";

@@ -12,6 +12,7 @@
 #include "ImportPatch.h"
 #include "QuenzelWindows.h"
 #include "TestApplication.h"
+#include "TestBits.h"
 #include "TestPaths.h"
 
 #include <fstream>
@@ -41,41 +42,54 @@ struct Command {
     const std::string* server;  // null: registered by the test itself
 };
 
-const Command Inline{"Present.Inline", "{5E7A0C00-3000-4B7E-9C31-000000000001}", &Records};
-const Command Strings{"Present.Strings", "{5E7A0C00-3000-4B7E-9C31-000000000002}", &Records};
-const Command Numbers{"Present.Numbers", "{5E7A0C00-3000-4B7E-9C31-000000000003}", &Records};
-const Command TipOnly{"Present.TipOnly", "{5E7A0C00-3000-4B7E-9C31-000000000004}", &Records};
-const Command LeadingPair{"Present.LeadingPair", "{5E7A0C00-3000-4B7E-9C31-000000000005}",
-                          &Records};
-const Command Resource{"Present.Resource", "{5E7A0C00-3000-4B7E-9C31-000000000006}", &Records};
-const Command ResourcePlain{"Present.ResourcePlain", "{5E7A0C00-3000-4B7E-9C31-000000000007}",
-                            &Records};
-const Command ResourceRetry{"Present.ResourceRetry", "{5E7A0C00-3000-4B7E-9C31-000000000008}",
-                            &Records};
-const Command ResourceRetryPlain{"Present.ResourceRetryPlain",
+const Command Inline{"Present" TEST_BITS ".Inline", "{5E7A0C00-3000-4B7E-9C31-000000000001}",
+                     &Records};
+const Command Strings{"Present" TEST_BITS ".Strings", "{5E7A0C00-3000-4B7E-9C31-000000000002}",
+                      &Records};
+const Command Numbers{"Present" TEST_BITS ".Numbers", "{5E7A0C00-3000-4B7E-9C31-000000000003}",
+                      &Records};
+const Command TipOnly{"Present" TEST_BITS ".TipOnly", "{5E7A0C00-3000-4B7E-9C31-000000000004}",
+                      &Records};
+const Command LeadingPair{"Present" TEST_BITS ".LeadingPair",
+                          "{5E7A0C00-3000-4B7E-9C31-000000000005}", &Records};
+const Command Resource{"Present" TEST_BITS ".Resource", "{5E7A0C00-3000-4B7E-9C31-000000000006}",
+                       &Records};
+const Command ResourcePlain{"Present" TEST_BITS ".ResourcePlain",
+                            "{5E7A0C00-3000-4B7E-9C31-000000000007}", &Records};
+const Command ResourceRetry{"Present" TEST_BITS ".ResourceRetry",
+                            "{5E7A0C00-3000-4B7E-9C31-000000000008}", &Records};
+const Command ResourceRetryPlain{"Present" TEST_BITS ".ResourceRetryPlain",
                                  "{5E7A0C00-3000-4B7E-9C31-000000000009}", &Records};
-const Command ResourceMissing{"Present.ResourceMissing", "{5E7A0C00-3000-4B7E-9C31-00000000000A}",
-                              &Records};
-const Command ResourceUndescribed{"Present.ResourceUndescribed",
+const Command ResourceMissing{"Present" TEST_BITS ".ResourceMissing",
+                              "{5E7A0C00-3000-4B7E-9C31-00000000000A}", &Records};
+const Command ResourceUndescribed{"Present" TEST_BITS ".ResourceUndescribed",
                                   "{5E7A0C00-3000-4B7E-9C31-00000000000B}", &Records};
-const Command ResourceInline{"Present.ResourceInline", "{5E7A0C00-3000-4B7E-9C31-00000000000C}",
-                             &Records};
-const Command BranchOnly{"Present.BranchOnly", "{5E7A0C00-3000-4B7E-9C31-00000000000D}", nullptr};
-const Command ResourceUnlisted{"Present.ResourceUnlisted", "{5E7A0C00-3000-4B7E-9C31-00000000000E}",
-                               &Records};
-const Command LongName{"Present.LongName", "{5E7A0C00-3000-4B7E-9C31-00000000000F}", &Records};
-const Command BlockCommand{"Present.Block", "{5E7A0C00-3000-4B7E-9C31-000000000010}", &Block};
-const Command BlockOther{"Present.Block.Other", "{5E7A0C00-3000-4B7E-9C31-000000000011}", &Block};
-const Command BareCommand{"Present.Bare", "{5E7A0C00-3000-4B7E-9C31-000000000012}", &Bare};
-const Command Quoted{"Present.Quoted", "{5E7A0C00-3000-4B7E-9C31-000000000013}", nullptr};
+const Command ResourceInline{"Present" TEST_BITS ".ResourceInline",
+                             "{5E7A0C00-3000-4B7E-9C31-00000000000C}", &Records};
+const Command BranchOnly{"Present" TEST_BITS ".BranchOnly",
+                         "{5E7A0C00-3000-4B7E-9C31-00000000000D}", nullptr};
+const Command ResourceUnlisted{"Present" TEST_BITS ".ResourceUnlisted",
+                               "{5E7A0C00-3000-4B7E-9C31-00000000000E}", &Records};
+const Command LongName{"Present" TEST_BITS ".LongName", "{5E7A0C00-3000-4B7E-9C31-00000000000F}",
+                       &Records};
+const Command BlockCommand{"Present" TEST_BITS ".Block", "{5E7A0C00-3000-4B7E-9C31-000000000010}",
+                           &Block};
+const Command BlockOther{"Present" TEST_BITS ".Block.Other",
+                         "{5E7A0C00-3000-4B7E-9C31-000000000011}", &Block};
+const Command BareCommand{"Present" TEST_BITS ".Bare", "{5E7A0C00-3000-4B7E-9C31-000000000012}",
+                          &Bare};
+const Command Quoted{"Present" TEST_BITS ".Quoted", "{5E7A0C00-3000-4B7E-9C31-000000000013}",
+                     nullptr};
 const std::string Damaged = FixturePath("present-damaged.dll");
 const std::string Long = FixturePath("present-long.dll");
-const Command DamagedServer{"Present.DamagedServer", "{5E7A0C00-3000-4B7E-9C31-000000000014}",
-                            &Damaged};
-const Command DamagedResource{"Present.DamagedResource", "{5E7A0C00-3000-4B7E-9C31-000000000015}",
-                              &Damaged};
-const Command LongServer{"Present.LongServer", "{5E7A0C00-3000-4B7E-9C31-000000000016}", &Long};
-const Command LongResource{"Present.LongResource", "{5E7A0C00-3000-4B7E-9C31-000000000017}", &Long};
+const Command DamagedServer{"Present" TEST_BITS ".DamagedServer",
+                            "{5E7A0C00-3000-4B7E-9C31-000000000014}", &Damaged};
+const Command DamagedResource{"Present" TEST_BITS ".DamagedResource",
+                              "{5E7A0C00-3000-4B7E-9C31-000000000015}", &Damaged};
+const Command LongServer{"Present" TEST_BITS ".LongServer",
+                         "{5E7A0C00-3000-4B7E-9C31-000000000016}", &Long};
+const Command LongResource{"Present" TEST_BITS ".LongResource",
+                           "{5E7A0C00-3000-4B7E-9C31-000000000017}", &Long};
 const char* const UnregisteredClsid = "{5E7A0C00-3000-4B7E-9C31-0000000000FF}";
 
 const Command* const Registered[] = {
@@ -311,55 +325,66 @@ TEST_F(MacroInformation, SourcesOfEachOutput) {
         std::string imageNames;
     } cases[] = {
         {&Inline, "Inline status", "Inline tip", 101, "records.hlp", "", 0x054, true, 0x0000FF,
-         Names({"Present.InlineSM"})},
+         Names({"Present" TEST_BITS ".InlineSM"})},
         // The documented example: strings 2 and 3 of the server, plain image in the first pass.
         {&Strings, "Server status text", "Server tooltip text", 0, "records.hlp", "", 0x854, true,
-         -1, Names({"Present.StringsSM", "Present.Strings"})},
+         -1, Names({"Present" TEST_BITS ".StringsSM", "Present" TEST_BITS ".Strings"})},
         // A record whose resource file does not attach: its numbers mean nothing.
         {&Numbers, "Numbers status text", "Numbers tip", 303, "records.hlp", "", 0x300, false,
-         0xFF802C, Names({"Present.NumbersSM", "Present.Numbers", "Present.Numbers"})},
+         0xFF802C,
+         Names({"Present" TEST_BITS ".NumbersSM", "Present" TEST_BITS ".Numbers",
+                "Present" TEST_BITS ".Numbers"})},
         {&TipOnly, DefaultStatus, "Only a tip", 0, "records.hlp", "", 0x200, false, -1,
-         Names({"Present.TipOnlySM", "Present.TipOnly", "Present.TipOnly"})},
+         Names({"Present" TEST_BITS ".TipOnlySM", "Present" TEST_BITS ".TipOnly",
+                "Present" TEST_BITS ".TipOnly"})},
         {&LeadingPair, "Status after the pair", DefaultTip, 0, "records.hlp", "", 0x100, false, -1,
-         Names({"Present.LeadingPairSM", "Present.LeadingPair", "Present.LeadingPair"})},
+         Names({"Present" TEST_BITS ".LeadingPairSM", "Present" TEST_BITS ".LeadingPair",
+                "Present" TEST_BITS ".LeadingPair"})},
         {&Resource, ResourceStatus, ResourceTip, 606, "records.hlp", "present-texts.drx", 0x02B,
-         true, 0x00FF00, Names({"Present.ResourceSM"})},
+         true, 0x00FF00, Names({"Present" TEST_BITS ".ResourceSM"})},
         {&ResourcePlain, ResourceStatus, ResourceTip, 0, "records.hlp", "present-texts.drx", 0x82B,
-         true, -1, Names({"Present.ResourcePlainSM", "Present.ResourcePlain"})},
+         true, -1,
+         Names({"Present" TEST_BITS ".ResourcePlainSM", "Present" TEST_BITS ".ResourcePlain"})},
         {&ResourceRetry, ResourceStatus, ResourceTip, 0, "records.hlp", "present-texts.drx", 0x40B,
          true, -1,
-         Names({"Present.ResourceRetrySM", "Present.ResourceRetry", "Present.ResourceRetrySM"})},
+         Names({"Present" TEST_BITS ".ResourceRetrySM", "Present" TEST_BITS ".ResourceRetry",
+                "Present" TEST_BITS ".ResourceRetrySM"})},
         {&ResourceRetryPlain, ResourceStatus, ResourceTip, 0, "records.hlp", "present-texts.drx",
          0xC0B, true, -1,
-         Names({"Present.ResourceRetryPlainSM", "Present.ResourceRetryPlain",
-                "Present.ResourceRetryPlainSM", "Present.ResourceRetryPlain"})},
+         Names({"Present" TEST_BITS ".ResourceRetryPlainSM",
+                "Present" TEST_BITS ".ResourceRetryPlain",
+                "Present" TEST_BITS ".ResourceRetryPlainSM",
+                "Present" TEST_BITS ".ResourceRetryPlain"})},
         // IDs that the resource file lacks: the description, or the defaults.
         {&ResourceMissing, "Missing status", "Missing tip", 1010, "records.hlp",
          "present-texts.drx", 0x301, false, -1,
-         Names({"Present.ResourceMissingSM", "Present.ResourceMissing", "Present.ResourceMissingSM",
-                "Present.ResourceMissing"})},
+         Names({"Present" TEST_BITS ".ResourceMissingSM", "Present" TEST_BITS ".ResourceMissing",
+                "Present" TEST_BITS ".ResourceMissingSM", "Present" TEST_BITS ".ResourceMissing"})},
         {&ResourceUndescribed, DefaultStatus, DefaultTip, 0, "records.hlp", "present-texts.drx",
          0x001, false, -1,
-         Names({"Present.ResourceUndescribedSM", "Present.ResourceUndescribed",
-                "Present.ResourceUndescribedSM", "Present.ResourceUndescribed"})},
+         Names({"Present" TEST_BITS ".ResourceUndescribedSM",
+                "Present" TEST_BITS ".ResourceUndescribed",
+                "Present" TEST_BITS ".ResourceUndescribedSM",
+                "Present" TEST_BITS ".ResourceUndescribed"})},
         {&ResourceInline, "Inline status of a resource command", ResourceTip, 0, "records.hlp",
          "present-texts.drx", 0x00D, false, -1,
-         Names({"Present.ResourceInlineSM", "Present.ResourceInline", "Present.ResourceInlineSM",
-                "Present.ResourceInline"})},
+         Names({"Present" TEST_BITS ".ResourceInlineSM", "Present" TEST_BITS ".ResourceInline",
+                "Present" TEST_BITS ".ResourceInlineSM", "Present" TEST_BITS ".ResourceInline"})},
         // The type library has no entry for the class: the call ends there,
         // before the tooltip, the help and the image (which the resource file has).
         {&ResourceUnlisted, DefaultStatus, DefaultTip, 0, "", "present-texts.drx", 0x001, false, -1,
          ""},
         // A resource-file name of 1,023 characters attaches nothing.
         {&LongName, DefaultStatus, DefaultTip, 0, "", "", 0x000, false, -1,
-         Names({"Present.LongNameSM", "Present.LongName"})},
+         Names({"Present" TEST_BITS ".LongNameSM", "Present" TEST_BITS ".LongName"})},
         {&BlockCommand, "Block status text", "Block tooltip text", 1600, "block.hlp",
-         "present-texts.drx", 0x82B, true, 0x1E140A, Names({"Present.BlockSM", "Present.Block"})},
+         "present-texts.drx", 0x82B, true, 0x1E140A,
+         Names({"Present" TEST_BITS ".BlockSM", "Present" TEST_BITS ".Block"})},
         // The block comes before the command's own record and serves it.
         {&BlockOther, "Block status text", "Block tooltip text", 0, "", "present-texts.drx", 0x00B,
          false, 0x1E140A, ""},
         {&BareCommand, DefaultStatus, DefaultTip, 0, "", "", 0x000, false, 0,
-         Names({"Present.BareSM", "Present.Bare"})},
+         Names({"Present" TEST_BITS ".BareSM", "Present" TEST_BITS ".Bare"})},
     };
     for (const Case& c : cases) {
         const char* label = c.command->progId;
@@ -399,11 +424,12 @@ TEST_F(MacroInformation, StyledNamesFollowTheControlLibrary) {
         std::string imageNames;
         DWORD flags;
     } cases[] = {
-        {"none", &Inline, Names({"Present.InlineSM"}), 0x054},
-        {"large", &Inline, Names({"Present.InlineLM"}), 0x054},
-        {"colour", &Inline, Names({"Present.InlineSC"}), 0x054},
-        {"both", &Inline, Names({"Present.InlineLC"}), 0x054},
-        {"large", &Strings, Names({"Present.StringsLM", "Present.Strings"}), 0x854},
+        {"none", &Inline, Names({"Present" TEST_BITS ".InlineSM"}), 0x054},
+        {"large", &Inline, Names({"Present" TEST_BITS ".InlineLM"}), 0x054},
+        {"colour", &Inline, Names({"Present" TEST_BITS ".InlineSC"}), 0x054},
+        {"both", &Inline, Names({"Present" TEST_BITS ".InlineLC"}), 0x054},
+        {"large", &Strings,
+         Names({"Present" TEST_BITS ".StringsLM", "Present" TEST_BITS ".Strings"}), 0x854},
     };
     for (const Case& c : cases) {
         PickControl(c.variant);
@@ -422,16 +448,17 @@ TEST_F(MacroInformation, ReferenceTexts) {
         const char* label;
         const char* reference;
         bool nullClass;
-        bool resolves;  // to Present.Inline; else S_OK with the defaults only
+        bool resolves;  // to Present<bits>.Inline; else S_OK with the defaults only
     } cases[] = {
-        {"quoted ProgID and quoted arguments", "\"Present.Inline\" \"some arguments\"", false,
-         true},
-        {"unquoted ProgID before a quotation mark", "  Present.Inline  \"arguments\"", false, true},
-        {"ProgID alone", "Present.Inline", false, true},
+        {"quoted ProgID and quoted arguments", "\"Present" TEST_BITS ".Inline\" \"some arguments\"",
+         false, true},
+        {"unquoted ProgID before a quotation mark", "  Present" TEST_BITS ".Inline  \"arguments\"",
+         false, true},
+        {"ProgID alone", "Present" TEST_BITS ".Inline", false, true},
         {"CLSID text", clsidText.c_str(), false, true},
         {"quoted CLSID text with arguments", quotedClsid.c_str(), false, true},
-        {"GUID_NULL counts as no class", "Present.Inline", true, true},
-        {"white space before the opening mark", "  \"Present.Inline\"", false, false},
+        {"GUID_NULL counts as no class", "Present" TEST_BITS ".Inline", true, true},
+        {"white space before the opening mark", "  \"Present" TEST_BITS ".Inline\"", false, false},
         {"empty reference", "", false, false},
     };
     for (const Case& c : cases) {
@@ -556,10 +583,10 @@ TEST_F(MacroInformation, ApplicationBranch) {
         bool fromBranch;  // else from the standard registration (present-records.dll)
     } cases[] = {
         {"branch server wins", REG_SZ, nullptr, REG_SZ, true},
-        {"branch ProgID read as well", REG_SZ, "Present.Inline", REG_SZ, true},
+        {"branch ProgID read as well", REG_SZ, "Present" TEST_BITS ".Inline", REG_SZ, true},
         {"branch server not REG_SZ", REG_EXPAND_SZ, nullptr, REG_SZ, false},
-        {"branch ProgID not REG_SZ", REG_SZ, "Present.Inline", REG_EXPAND_SZ, false},
-        {"branch ProgID REG_BINARY", REG_SZ, "Present.Inline", REG_BINARY, false},
+        {"branch ProgID not REG_SZ", REG_SZ, "Present" TEST_BITS ".Inline", REG_EXPAND_SZ, false},
+        {"branch ProgID REG_BINARY", REG_SZ, "Present" TEST_BITS ".Inline", REG_BINARY, false},
     };
     for (const Case& c : cases) {
         TestRegistry registry;
@@ -671,7 +698,8 @@ TEST_F(MacroInformation, ResourceFileThatNoLongerAttaches) {
             EXPECT_EQ(answer.tip, "Resource described tip");
             EXPECT_EQ(answer.helpContext, 606u);
             EXPECT_EQ(answer.flags, 0x301u);
-            EXPECT_EQ(answer.imageNames, Names({"Present.ResourceSM", "Present.Resource"}));
+            EXPECT_EQ(answer.imageNames,
+                      Names({"Present" TEST_BITS ".ResourceSM", "Present" TEST_BITS ".Resource"}));
         }
     }
 }
@@ -737,9 +765,9 @@ TEST_F(MacroInformation, BitmapCutShortEndsTheCallWithWhatWasFilled) {
         const char* styledImage;  // the one name the image function was asked for
     } cases[] = {
         {&DamagedServer, "Damaged status", "Damaged tip", 0x014, 0x0000FF, "",
-         "Present.DamagedServerSM"},
+         "Present" TEST_BITS ".DamagedServerSM"},
         {&DamagedResource, "Damaged resource status", "Damaged resource tooltip", 0x00B, 0xFF0000,
-         "present-damaged.drx", "Present.DamagedResourceSM"},
+         "present-damaged.drx", "Present" TEST_BITS ".DamagedResourceSM"},
     };
     for (const Case& c : cases) {
         for (bool more : {true, false}) {
@@ -783,9 +811,9 @@ TEST_F(MacroInformation, OutOfMemoryIsAResult) {
                 Balance balance(m_library.module);
                 AllocationFault fault(m_library.module, failFrom);
                 hr = m_library.GetMoreMacroInformation(
-                    "\"Present.Resource\" arguments", byReference ? nullptr : &clsid, &helpContext,
-                    helpFile, sizeof status, status, sizeof tip, tip, sizeof resourceName,
-                    resourceName, &flags, &image, &colour);
+                    "\"Present" TEST_BITS ".Resource\" arguments", byReference ? nullptr : &clsid,
+                    &helpContext, helpFile, sizeof status, status, sizeof tip, tip,
+                    sizeof resourceName, resourceName, &flags, &image, &colour);
                 refused = fault.Refused();
                 EXPECT_TRUE(balance.BalancedBesidesForeignBstrs())
                     << failFrom << ": " << balance.Report();
@@ -858,7 +886,8 @@ TEST_F(MacroInformation, DamagedTypeLibraryIsOneThatCannotBeLoaded) {
         {"random bytes", noise},
         {"random bytes after the signature", "MSFT" + noise},
     };
-    const Command damaged{"Present.Damaged", "{5E7A0C00-3000-4B7E-9C31-0000000000A1}", nullptr};
+    const Command damaged{"Present" TEST_BITS ".Damaged", "{5E7A0C00-3000-4B7E-9C31-0000000000A1}",
+                          nullptr};
     TempFolder folder;
     int index = 0;
     for (const auto& c : cases) {

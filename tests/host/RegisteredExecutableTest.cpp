@@ -1,6 +1,6 @@
 // RegisteredExecutable through the built DLL, on real servers from
 // bin\fixtures\selfreg: which files are registered, how, and what comes back.
-// The servers note a registration in HKCR\QuenzelTest.SelfReg.
+// The servers note a registration in HKCR\QuenzelTest<bits>.SelfReg.
 #include <gtest/gtest.h>
 
 #include "Balance.h"
@@ -8,6 +8,7 @@
 #include "Handles.h"
 #include "HostLibrary.h"
 #include "ImportPatch.h"
+#include "TestBits.h"
 #include "TestPaths.h"
 #include "TestRegistry.h"
 
@@ -22,7 +23,7 @@ using namespace quenzel::handles;
 
 namespace {
 
-const char* const NoteKey = "QuenzelTest.SelfReg";
+const char* const NoteKey = "QuenzelTest" TEST_BITS ".SelfReg";
 
 std::string FixturePath(const std::string& name) {
     return ProgramFolder() + "fixtures\\selfreg\\" + name;

@@ -11,6 +11,7 @@
 #include "QuenzelWindows.h"
 #include "SelectionFixtures.h"
 #include "TestApplication.h"
+#include "TestBits.h"
 
 #include <commdlg.h>
 
@@ -170,13 +171,15 @@ TEST_F(RunMacro, ClassWithoutServerGivesTheRegistryError) {
 // that class's flags, whatever class was asked for; with several, only the
 // asked class's.
 TEST_F(RunMacro, FlagsOfAClassComeFromItsServersCatalogue) {
-    const Command addIn{"QuenzelTest.AddIn", "{5A17C0DE-3000-4000-8000-00000000000B}", 0};
-    const Command addInCommand{"QuenzelTest.AddInCommand", "{5A17C0DE-3000-4000-8000-00000000000C}",
-                               0x008};
-    const Command startUp{"QuenzelTest.StartUp", "{5A17C0DE-3000-4000-8000-00000000000A}", 0};
+    const Command addIn{"QuenzelTest" TEST_BITS ".AddIn", "{5A17C0DE-3000-4000-8000-00000000000B}",
+                        0};
+    const Command addInCommand{"QuenzelTest" TEST_BITS ".AddInCommand",
+                               "{5A17C0DE-3000-4000-8000-00000000000C}", 0x008};
+    const Command startUp{"QuenzelTest" TEST_BITS ".StartUp",
+                          "{5A17C0DE-3000-4000-8000-00000000000A}", 0};
     const Command others[] = {
-        {"QuenzelTest.AlmostStartUp", "{5A17C0DE-3000-4000-8000-00000000000D}", 0},
-        {"QuenzelTest.StartUpControl", "{5A17C0DE-3000-4000-8000-00000000000E}", 0}};
+        {"QuenzelTest" TEST_BITS ".AlmostStartUp", "{5A17C0DE-3000-4000-8000-00000000000D}", 0},
+        {"QuenzelTest" TEST_BITS ".StartUpControl", "{5A17C0DE-3000-4000-8000-00000000000E}", 0}};
     for (const Command& c : {addIn, addInCommand, startUp, others[0], others[1]})
         Register(m_registry, c, Fixture("kinds.dll"));
     RegisterThree(m_registry, true);
@@ -326,7 +329,8 @@ TEST_F(RunMacro, QuotedTargetsWithAMiddle) {
 // registered under it; one of 39 resolves as that class.
 TEST_F(RunMacro, FortyCharactersAreAPathEvenWhenRegistered) {
     for (size_t length : {39u, 40u}) {
-        const std::string progId = "QuenzelTest." + std::string(length - 12, 'L');
+        const std::string vendor = "QuenzelTest" TEST_BITS ".";
+        const std::string progId = vendor + std::string(length - vendor.size(), 'L');
         TestRegistry registry;
         Register(registry, {progId.c_str(), DialogRibbon.clsid, 0}, OneCommand());
         const Outcome run = Call(progId.c_str(), {});
@@ -355,12 +359,13 @@ TEST_F(RunMacro, ChosenProgIdWithoutClassWarnsWithString13) {
     TestApplication application(m_engine);
     m_registry.SetString(HKEY_LOCAL_MACHINE,
                          test_application::Branch() + "\\CLSID\\" + DialogRibbon.clsid + "\\ProgID",
-                         "", "QuenzelTest.BranchOnly");
+                         "", "QuenzelTest" TEST_BITS ".BranchOnly");
     const Outcome run = Call(OneCommand().c_str(), {{MessageBoxWindow, PressOk()}});
     EXPECT_EQ(run.hr, CO_E_CLASSSTRING);
     EXPECT_EQ(run.command, "");
     ASSERT_EQ(m_seen.size(), 1u);
-    EXPECT_EQ(m_seen[0].text, "The macro command QuenzelTest.BranchOnly is not registered.");
+    EXPECT_EQ(m_seen[0].text,
+              "The macro command QuenzelTest" TEST_BITS ".BranchOnly is not registered.");
 }
 
 // ---- the browse ----
@@ -584,7 +589,8 @@ TEST_F(RunMacro, NullRequiredOutputsGiveEPointer) {
         {"none of them", false, false, false},
     };
     for (const auto& c : cases) {
-        for (const char* reference : {static_cast<const char*>(nullptr), "QuenzelTest.CommandA"}) {
+        for (const char* reference :
+             {static_cast<const char*>(nullptr), "QuenzelTest" TEST_BITS ".CommandA"}) {
             int cancelled = -1;
             char command[2048] = "(unchanged)";
             GUID clsid;

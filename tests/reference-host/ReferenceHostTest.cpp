@@ -13,6 +13,7 @@
 #include "HostProcess.h"
 #include "TarnholdDouble.h"
 #include "TestApplication.h"
+#include "TestBits.h"
 #include "TestPaths.h"
 #include "TestRegistry.h"
 
@@ -30,8 +31,8 @@ constexpr int CommandListId = 1008;  // the list of dialog 101
 // The tests' own server (bin/fixtures/host/host-fixture.dll): Plain, a
 // command with a plain 16 by 16 image and long texts, and Switch, an add-in
 // whose IsInstalled follows Install and UnInstall.
-constexpr const char* PlainProgId = "QuenzelHostTest.Plain";
-constexpr const char* SwitchProgId = "QuenzelHostTest.Switch";
+constexpr const char* PlainProgId = "QuenzelHostTest" TEST_BITS ".Plain";
+constexpr const char* SwitchProgId = "QuenzelHostTest" TEST_BITS ".Switch";
 
 void RegisterHostFixture(TestRegistry& registry) {
     const std::string server = ProgramFolder() + "fixtures\\host\\host-fixture.dll";
@@ -364,7 +365,7 @@ TEST_F(ReferenceHost, AddInsPageListsTheSamplesAddIn) {
 }
 
 // A ProgID that only the application's branch knows, for the sample's Hatch.
-constexpr const char* BranchedProgId = "QuenzelHostTest.Branched";
+constexpr const char* BranchedProgId = "QuenzelHostTest" TEST_BITS ".Branched";
 constexpr const char* HatchClsid = "{8C3F2A10-51D4-4E0B-9A77-2D6E30000001}";
 
 struct BranchCase {

@@ -3,6 +3,7 @@
 // dialog-ribbon.dll one command, lib-hidden.dll none that can be listed.
 #pragma once
 
+#include "TestBits.h"
 #include "TestPaths.h"
 #include "TestRegistry.h"
 
@@ -18,11 +19,14 @@ struct Command {
     DWORD flags;
 };
 
-constexpr Command CommandA{"QuenzelTest.CommandA", "{5A17C0DE-3000-4000-8000-000000000010}", 0x002};
-constexpr Command CommandB{"QuenzelTest.CommandB", "{5A17C0DE-3000-4000-8000-000000000011}", 0x008};
-constexpr Command CommandC{"QuenzelTest.CommandC", "{5A17C0DE-3000-4000-8000-000000000012}", 0x400};
-constexpr Command DialogRibbon{"QuenzelTest.DialogRibbon", "{5A17C0DE-3000-4000-8000-000000000001}",
-                               0x002};
+constexpr Command CommandA{"QuenzelTest" TEST_BITS ".CommandA",
+                           "{5A17C0DE-3000-4000-8000-000000000010}", 0x002};
+constexpr Command CommandB{"QuenzelTest" TEST_BITS ".CommandB",
+                           "{5A17C0DE-3000-4000-8000-000000000011}", 0x008};
+constexpr Command CommandC{"QuenzelTest" TEST_BITS ".CommandC",
+                           "{5A17C0DE-3000-4000-8000-000000000012}", 0x400};
+constexpr Command DialogRibbon{"QuenzelTest" TEST_BITS ".DialogRibbon",
+                               "{5A17C0DE-3000-4000-8000-000000000001}", 0x002};
 
 inline std::string Fixture(const std::string& name) {
     return ProgramFolder() + "fixtures\\macros\\" + name;

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "TarnholdDouble.h"
+#include "TestBits.h"
 #include "TestRegistry.h"
 
 namespace test_application {
-constexpr const char* ProgId = "QuenzelTest.Application";
+constexpr const char* ProgId = "QuenzelTest" TEST_BITS ".Application";
 constexpr const char* Clsid = "{6B1D7E40-3C2A-4F55-9E61-0A1B2C3D4E5F}";
 inline std::string Branch() { return std::string("Software\\Veldastrom\\Applications\\") + ProgId; }
 }  // namespace test_application

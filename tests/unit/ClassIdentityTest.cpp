@@ -7,6 +7,7 @@
 #include "Handles.h"
 #include "ServerFile.h"
 #include "TestApplication.h"
+#include "TestBits.h"
 #include "TestPaths.h"
 
 using namespace quenzel;
@@ -14,7 +15,7 @@ using namespace quenzel;
 namespace {
 
 const char* const ClassText = "{2D3C4B5A-6978-4A1B-8C2D-3E4F50617283}";
-const char* const StandardProgId = "QuenzelTest.Standard";
+const char* const StandardProgId = "QuenzelTest" TEST_BITS ".Standard";
 const std::string BranchClass = test_application::Branch() + "\\CLSID\\" + ClassText;
 const std::string StandardClass = std::string("CLSID\\") + ClassText;
 
@@ -70,7 +71,8 @@ protected:
 TEST_F(Identity, ProgIdWithoutApplicationIsTheStandardAnswer) {
     TestRegistry registry;
     registry.RegisterProgId(StandardProgId, ClassText);
-    registry.SetString(HKEY_LOCAL_MACHINE, BranchClass + "\\ProgID", "", "QuenzelTest.Branch");
+    registry.SetString(HKEY_LOCAL_MACHINE, BranchClass + "\\ProgID", "",
+                       "QuenzelTest" TEST_BITS ".Branch");
     struct Case {
         const char* label;
         HRESULT answer;
@@ -97,19 +99,23 @@ TEST_F(Identity, ProgIdBranchValues) {
         std::string value;
         Answer expected;
     } cases[] = {
-        {"branch ProgID wins", true, REG_SZ, "QuenzelTest.Branch", {S_OK, "QuenzelTest.Branch"}},
+        {"branch ProgID wins",
+         true,
+         REG_SZ,
+         "QuenzelTest" TEST_BITS ".Branch",
+         {S_OK, "QuenzelTest" TEST_BITS ".Branch"}},
         {"49 characters fit", true, REG_SZ, of49, {S_OK, of49}},
         {"50 characters do not", true, REG_SZ, of50, {S_OK, StandardProgId}},
         {"empty value: success, nothing returned", true, REG_SZ, "", {S_OK, "(null)"}},
         {"REG_EXPAND_SZ is not a ProgID",
          true,
          REG_EXPAND_SZ,
-         "QuenzelTest.Branch",
+         "QuenzelTest" TEST_BITS ".Branch",
          {S_OK, StandardProgId}},
         {"REG_MULTI_SZ is not a ProgID either",
          true,
          REG_MULTI_SZ,
-         std::string("QuenzelTest.Branch") + '\0',
+         std::string("QuenzelTest" TEST_BITS ".Branch") + '\0',
          {S_OK, StandardProgId}},
         {"no branch key", false, REG_SZ, "", {S_OK, StandardProgId}},
     };

@@ -7,6 +7,7 @@
 #include "ClassResolution.h"
 #include "SelectionFixtures.h"
 #include "TestApplication.h"
+#include "TestBits.h"
 
 using namespace quenzel;
 using namespace selection;
@@ -168,7 +169,8 @@ TEST_F(Resolution, FlagsByTheNumberOfClasses) {
     Register(m_registry, DialogRibbon);
     EXPECT_EQ(Resolve(nullptr, &CommandB), std::make_pair(S_OK, DialogRibbon.flags));
 
-    const Command stranger{"QuenzelTest.Stranger", "{5A17C0DE-3000-4000-8000-0000000000FF}", 0};
+    const Command stranger{"QuenzelTest" TEST_BITS ".Stranger",
+                           "{5A17C0DE-3000-4000-8000-0000000000FF}", 0};
     m_registry.SetString(HKEY_CLASSES_ROOT, StandardKey(stranger, "InprocServer32"), "", Three());
     EXPECT_EQ(Resolve(nullptr, &stranger), std::make_pair(S_OK, Untouched));
 }
@@ -186,7 +188,7 @@ TEST_F(Resolution, ReferenceTexts) {
         {"ProgID", CommandC.progId, S_OK, CommandC.flags},
         {"ProgID before a quote", std::string(CommandC.progId) + "\" args", S_OK, CommandC.flags},
         {"CLSID text", clsidText, S_OK, CommandC.flags},
-        // No white space is removed: " QuenzelTest.CommandC" names nothing.
+        // No white space is removed: " QuenzelTest<bits>.CommandC" names nothing.
         {"leading space", std::string(" ") + CommandC.progId, S_OK, Untouched},
         {"neither", "Not.Registered", S_OK, Untouched},
         {"40 characters", std::string(40, 'x'), S_OK, Untouched},

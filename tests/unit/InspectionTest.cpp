@@ -9,6 +9,7 @@
 #include "GUserText.h"
 #include "ImportPatch.h"
 #include "ProbeObject.h"
+#include "TestBits.h"
 #include "TestPaths.h"
 #include "TestRegistry.h"
 #include "quenzel.h"
@@ -110,16 +111,26 @@ protected:
             const char* progId;
             int n;
         } classes[] = {
-            {"QuenzelTest.DialogRibbon", 0x01},  {"QuenzelTest.Sizes", 0x02},
-            {"QuenzelTest.EveryFlag", 0x03},     {"QuenzelTest.RibbonOnly", 0x04},
-            {"QuenzelTest.HiddenCommand", 0x05}, {"QuenzelTest.HiddenControl", 0x06},
-            {"QuenzelTest.FixedControl", 0x07},  {"QuenzelTest.FixedCommand", 0x08},
-            {"QuenzelTest.PlainCommand", 0x09},  {"QuenzelTest.StartUp", 0x0A},
-            {"QuenzelTest.AddIn", 0x0B},         {"QuenzelTest.AddInCommand", 0x0C},
-            {"QuenzelTest.AlmostStartUp", 0x0D}, {"QuenzelTest.StartUpControl", 0x0E},
-            {"QuenzelTest.CommandA", 0x10},      {"QuenzelTest.CommandB", 0x11},
-            {"QuenzelTest.CommandC", 0x12},      {"QuenzelTest.Restricted", 0x28},
-            {"QuenzelTest.HiddenLib", 0x29},     {"QuenzelTest.Beside", 0x40},
+            {"QuenzelTest" TEST_BITS ".DialogRibbon", 0x01},
+            {"QuenzelTest" TEST_BITS ".Sizes", 0x02},
+            {"QuenzelTest" TEST_BITS ".EveryFlag", 0x03},
+            {"QuenzelTest" TEST_BITS ".RibbonOnly", 0x04},
+            {"QuenzelTest" TEST_BITS ".HiddenCommand", 0x05},
+            {"QuenzelTest" TEST_BITS ".HiddenControl", 0x06},
+            {"QuenzelTest" TEST_BITS ".FixedControl", 0x07},
+            {"QuenzelTest" TEST_BITS ".FixedCommand", 0x08},
+            {"QuenzelTest" TEST_BITS ".PlainCommand", 0x09},
+            {"QuenzelTest" TEST_BITS ".StartUp", 0x0A},
+            {"QuenzelTest" TEST_BITS ".AddIn", 0x0B},
+            {"QuenzelTest" TEST_BITS ".AddInCommand", 0x0C},
+            {"QuenzelTest" TEST_BITS ".AlmostStartUp", 0x0D},
+            {"QuenzelTest" TEST_BITS ".StartUpControl", 0x0E},
+            {"QuenzelTest" TEST_BITS ".CommandA", 0x10},
+            {"QuenzelTest" TEST_BITS ".CommandB", 0x11},
+            {"QuenzelTest" TEST_BITS ".CommandC", 0x12},
+            {"QuenzelTest" TEST_BITS ".Restricted", 0x28},
+            {"QuenzelTest" TEST_BITS ".HiddenLib", 0x29},
+            {"QuenzelTest" TEST_BITS ".Beside", 0x40},
         };
         for (const auto& c : classes)
             Register(c.progId, c.n);
@@ -219,59 +230,73 @@ TEST_F(Inspection, TypeLibraryShapes) {
         std::vector<Entry> entries;
     } cases[] = {
         // Dialog hides RibbonBar in the walk.
-        {"dialog and ribbon", "dialog-ribbon.dll", 4, {E("QuenzelTest.DialogRibbon", 0x002, 0x01)}},
-        {"CommandInitialize and sizes", "sizes.dll", 4, {E("QuenzelTest.Sizes", 0x300, 0x02)}},
+        {"dialog and ribbon",
+         "dialog-ribbon.dll",
+         4,
+         {E("QuenzelTest" TEST_BITS ".DialogRibbon", 0x002, 0x01)}},
+        {"CommandInitialize and sizes",
+         "sizes.dll",
+         4,
+         {E("QuenzelTest" TEST_BITS ".Sizes", 0x300, 0x02)}},
         {"every flag",
          "every-flag.dll",
          4,
-         {E("QuenzelTest.RibbonOnly", 0x004, 0x04), E("QuenzelTest.EveryFlag", 0x7FA, 0x03)}},
+         {E("QuenzelTest" TEST_BITS ".RibbonOnly", 0x004, 0x04),
+          E("QuenzelTest" TEST_BITS ".EveryFlag", 0x7FA, 0x03)}},
         // Hidden creatable: never; controls: even hidden or not creatable.
         {"visibility",
          "visibility.dll",
          4,
-         {E("QuenzelTest.PlainCommand", 0x040, 0x09), E("QuenzelTest.FixedControl", 0x041, 0x07),
-          E("QuenzelTest.HiddenControl", 0x041, 0x06)}},
+         {E("QuenzelTest" TEST_BITS ".PlainCommand", 0x040, 0x09),
+          E("QuenzelTest" TEST_BITS ".FixedControl", 0x041, 0x07),
+          E("QuenzelTest" TEST_BITS ".HiddenControl", 0x041, 0x06)}},
         {"visibility, start-up only", "visibility.dll", 1, {}},
         // Flags are computed because 0x4 is asked for; the add-in is not.
         {"start-up and commands",
          "kinds.dll",
          5,
-         {E("QuenzelTest.StartUpControl", 0x013, 0x0E), E("QuenzelTest.AddInCommand", 0x008, 0x0C),
-          E("QuenzelTest.StartUp", 0x012, 0x0A)}},
+         {E("QuenzelTest" TEST_BITS ".StartUpControl", 0x013, 0x0E),
+          E("QuenzelTest" TEST_BITS ".AddInCommand", 0x008, 0x0C),
+          E("QuenzelTest" TEST_BITS ".StartUp", 0x012, 0x0A)}},
         {"start-up only: no flags, not even control",
          "kinds.dll",
          1,
-         {E("QuenzelTest.StartUpControl", 0, 0x0E), E("QuenzelTest.StartUp", 0, 0x0A)}},
+         {E("QuenzelTest" TEST_BITS ".StartUpControl", 0, 0x0E),
+          E("QuenzelTest" TEST_BITS ".StartUp", 0, 0x0A)}},
         {"add-ins",
          "kinds.dll",
          2,
-         {E("QuenzelTest.AddInCommand", 0, 0x0C), E("QuenzelTest.AddIn", 0, 0x0B)}},
+         {E("QuenzelTest" TEST_BITS ".AddInCommand", 0, 0x0C),
+          E("QuenzelTest" TEST_BITS ".AddIn", 0, 0x0B)}},
         {"add-in and command listed once",
          "kinds.dll",
          6,
-         {E("QuenzelTest.AddInCommand", 0x008, 0x0C), E("QuenzelTest.AddIn", 0, 0x0B)}},
+         {E("QuenzelTest" TEST_BITS ".AddInCommand", 0x008, 0x0C),
+          E("QuenzelTest" TEST_BITS ".AddIn", 0, 0x0B)}},
         {"mask 0 accepts nothing", "kinds.dll", 0, {}},
         {"reverse order",
          "three.dll",
          4,
-         {E("QuenzelTest.CommandC", 0x400, 0x12), E("QuenzelTest.CommandB", 0x008, 0x11),
-          E("QuenzelTest.CommandA", 0x002, 0x10)}},
+         {E("QuenzelTest" TEST_BITS ".CommandC", 0x400, 0x12),
+          E("QuenzelTest" TEST_BITS ".CommandB", 0x008, 0x11),
+          E("QuenzelTest" TEST_BITS ".CommandA", 0x002, 0x10)}},
         {"executable with embedded library",
          "three-program.exe",
          4,
-         {E("QuenzelTest.CommandC", 0x400, 0x12), E("QuenzelTest.CommandB", 0x008, 0x11),
-          E("QuenzelTest.CommandA", 0x002, 0x10)}},
+         {E("QuenzelTest" TEST_BITS ".CommandC", 0x400, 0x12),
+          E("QuenzelTest" TEST_BITS ".CommandB", 0x008, 0x11),
+          E("QuenzelTest" TEST_BITS ".CommandA", 0x002, 0x10)}},
         {"restricted library", "lib-restricted.dll", 7, {}},
         {"hidden library", "lib-hidden.dll", 7, {}},
         // Only the file name's extension is replaced: my.tools\macro.tlb.
         {"library beside, dotted folder",
          "my.tools\\macro.dll",
          4,
-         {E("QuenzelTest.Beside", 0x080, 0x40)}},
+         {E("QuenzelTest" TEST_BITS ".Beside", 0x080, 0x40)}},
         {"library beside an executable",
          "beside-program.exe",
          4,
-         {E("QuenzelTest.Beside", 0x080, 0x40)}},
+         {E("QuenzelTest" TEST_BITS ".Beside", 0x080, 0x40)}},
         {"no such file", "missing.dll", 4, {}},
     };
     for (const auto& c : cases) {
@@ -292,7 +317,7 @@ TEST_F(Inspection, TypeLibraryShapes) {
 // both are recorded. Wine 8 searches the first interface listed only; what
 // Windows does is recorded, not assumed.
 TEST_F(Inspection, ConventionInterfaceListedSecondIsWhatTheSystemFinds) {
-    Register("QuenzelTest.SecondDefault", 0x60);
+    Register("QuenzelTest" TEST_BITS ".SecondDefault", 0x60);
     const std::string file = Fixture("second-default.dll");
     handles::ComPtr<ITypeLib> library;
     ASSERT_EQ(LoadTypeLibEx(Wide(file).c_str(), REGKIND_NONE, library.put()), S_OK);
@@ -312,9 +337,9 @@ TEST_F(Inspection, ConventionInterfaceListedSecondIsWhatTheSystemFinds) {
 
     const Outcome outcome = Inspect(file, 4);
     EXPECT_EQ(outcome.hr, S_OK);
-    EXPECT_EQ(outcome.entries, second
-                                   ? std::vector<Entry>{E("QuenzelTest.SecondDefault", 0x002, 0x60)}
-                                   : std::vector<Entry>{});
+    EXPECT_EQ(outcome.entries,
+              second ? std::vector<Entry>{E("QuenzelTest" TEST_BITS ".SecondDefault", 0x002, 0x60)}
+                     : std::vector<Entry>{});
     EXPECT_TRUE(Traces().empty());
 
     using VersionFunction = const char*(__cdecl*)();
@@ -327,8 +352,8 @@ TEST_F(Inspection, ConventionInterfaceListedSecondIsWhatTheSystemFinds) {
 }
 
 TEST_F(Inspection, ProgIdOf39IsListedAndOf40Skipped) {
-    const std::string p39 = "QuenzelTest.ThirtyNine.Characters.Long1";
-    const std::string p40 = "QuenzelTest.Forty.Characters.Long.ABCDEF";
+    const std::string p39 = "QuenzelTest" TEST_BITS ".ThirtyNine.Characters.Lon";
+    const std::string p40 = "QuenzelTest" TEST_BITS ".Forty.Characters.Long.ABCD";
     ASSERT_EQ(p39.size(), 39u);
     ASSERT_EQ(p40.size(), 40u);
     Register(p39, 0x30);
@@ -351,16 +376,16 @@ protected:
     void SetUp() override {
         Inspection::SetUp();
         // Created here, so the keys the servers write go with the test.
-        m_registry.CreateKey(HKEY_CLASSES_ROOT, "QuenzelTest.MacroReg");
-        m_registry.CreateKey(HKEY_CLASSES_ROOT, "QuenzelTest.First");
-        m_registry.CreateKey(HKEY_CLASSES_ROOT, "QuenzelTest.Only");
+        m_registry.CreateKey(HKEY_CLASSES_ROOT, "QuenzelTest" TEST_BITS ".MacroReg");
+        m_registry.CreateKey(HKEY_CLASSES_ROOT, "QuenzelTest" TEST_BITS ".First");
+        m_registry.CreateKey(HKEY_CLASSES_ROOT, "QuenzelTest" TEST_BITS ".Only");
         m_registry.CreateKey(HKEY_CLASSES_ROOT, "CLSID\\" + Clsid(0x30));
         m_registry.CreateKey(HKEY_CLASSES_ROOT, "CLSID\\" + Clsid(0x32));
     }
     static DWORD Registrations() {
         DWORD count = 0, size = sizeof count;
-        RegGetValueA(HKEY_CLASSES_ROOT, "QuenzelTest.MacroReg", "Count", RRF_RT_REG_DWORD, nullptr,
-                     &count, &size);
+        RegGetValueA(HKEY_CLASSES_ROOT, "QuenzelTest" TEST_BITS ".MacroReg", "Count",
+                     RRF_RT_REG_DWORD, nullptr, &count, &size);
         return count;
     }
 };
@@ -369,14 +394,16 @@ TEST_F(SelfRegistration, OneAttemptRegistersTheClass) {
     const Outcome outcome = Inspect(Fixture("one-unregistered-selfreg.dll"), 4, 1);
     EXPECT_EQ(outcome.hr, S_OK);
     EXPECT_EQ(outcome.pending, 0);
-    EXPECT_EQ(outcome.entries, (std::vector<Entry>{{"QuenzelTest.Only", 0x020, Clsid(0x32)}}));
+    EXPECT_EQ(outcome.entries,
+              (std::vector<Entry>{{"QuenzelTest" TEST_BITS ".Only", 0x020, Clsid(0x32)}}));
     EXPECT_EQ(Registrations(), 1u);
 }
 
 TEST_F(SelfRegistration, SecondUnregisteredClassEndsTheWalk) {
     const Outcome outcome = Inspect(Fixture("two-unregistered-selfreg.dll"), 4, 1);
     EXPECT_EQ(outcome.hr, REGDB_E_CLASSNOTREG);
-    EXPECT_EQ(outcome.entries, (std::vector<Entry>{{"QuenzelTest.First", 0x002, Clsid(0x30)}}));
+    EXPECT_EQ(outcome.entries,
+              (std::vector<Entry>{{"QuenzelTest" TEST_BITS ".First", 0x002, Clsid(0x30)}}));
     EXPECT_EQ(Registrations(), 1u);
     EXPECT_EQ(Traces(), (std::vector<std::string>{Trace(521, REGDB_E_CLASSNOTREG)}));
 }
@@ -398,7 +425,7 @@ TEST_F(SelfRegistration, ServerWithoutRegistrationEntry) {
 TEST_F(SelfRegistration, FailedRegistrationIsReportedAtItsLine) {
     // A server without a library of its own whose registration entry fails;
     // its classes are in the library beside it.
-    m_registry.CreateKey(HKEY_CLASSES_ROOT, "QuenzelTest.SelfReg");
+    m_registry.CreateKey(HKEY_CLASSES_ROOT, "QuenzelTest" TEST_BITS ".SelfReg");
     TempFolder folder;
     ASSERT_TRUE(
         CopyInto(ProgramFolder() + "fixtures\\selfreg\\selfreg-fails.dll", folder / "x.dll"));
@@ -498,7 +525,7 @@ TEST_F(Inspection, OutOfMemoryWhileAddingKeepsEarlierEntries) {
 }
 
 TEST_F(SelfRegistration, RegistrationStillRunningStopsTheWalk) {
-    m_registry.CreateKey(HKEY_CLASSES_ROOT, "QuenzelTest.SelfReg");
+    m_registry.CreateKey(HKEY_CLASSES_ROOT, "QuenzelTest" TEST_BITS ".SelfReg");
     TempFolder folder;
     ASSERT_TRUE(
         CopyInto(ProgramFolder() + "fixtures\\selfreg\\selfreg-program.exe", folder / "prog.exe"));
@@ -526,10 +553,10 @@ protected:
     void SetUp() override {
         Inspection::SetUp();
         RegisterProbeObject(m_registry, ProbeServer::InProcess);
-        Register("QuenzelTest.ProbeCommand", 0x50);
-        Register("QuenzelTest.ProbeAddIn", 0x51);
-        Register("QuenzelTest.ProbeStartUp", 0x52);
-        Register("QuenzelTest.Beside", 0x40);
+        Register("QuenzelTest" TEST_BITS ".ProbeCommand", 0x50);
+        Register("QuenzelTest" TEST_BITS ".ProbeAddIn", 0x51);
+        Register("QuenzelTest" TEST_BITS ".ProbeStartUp", 0x52);
+        Register("QuenzelTest" TEST_BITS ".Beside", 0x40);
         m_server = m_folder / "macro.dll";
         std::ofstream(m_server, std::ios::binary) << "MZ";
         ASSERT_TRUE(CopyInto(Fixture("my.tools\\macro.tlb"), m_folder / "macro.tlb"));
@@ -570,21 +597,21 @@ TEST_F(ProbeInspection, AnswersBecomeTheOneEntry) {
              .Identifier("CommandInitializeGUID", Class(0x50)),
          4,
          S_OK,
-         {E("QuenzelTest.ProbeCommand", 0x006, 0x50)}},
+         {E("QuenzelTest" TEST_BITS ".ProbeCommand", 0x006, 0x50)}},
         {"every answer",
          ProbeAnswers()
              .Answers("HasMacroProperties", Macro({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}))
              .Identifier("CommandInitializeGUID", Class(0x50)),
          4,
          S_OK,
-         {E("QuenzelTest.ProbeCommand", 0x7FF, 0x50)}},
+         {E("QuenzelTest" TEST_BITS ".ProbeCommand", 0x7FF, 0x50)}},
         {"sizes by parameter",
          ProbeAnswers()
              .Answers("HasMacroProperties", Macro({1, 4, 8, 11}))
              .Identifier("CommandInitializeGUID", Class(0x50)),
          4,
          S_OK,
-         {E("QuenzelTest.ProbeCommand", 0x308, 0x50)}},
+         {E("QuenzelTest" TEST_BITS ".ProbeCommand", 0x308, 0x50)}},
         {"control only with commands asked for",
          ProbeAnswers()
              .Answers("HasMacroProperties", Macro({1, 12}))
@@ -592,7 +619,7 @@ TEST_F(ProbeInspection, AnswersBecomeTheOneEntry) {
              .Identifier("AddInGUID", Class(0x51)),
          2,
          S_OK,
-         {E("QuenzelTest.ProbeAddIn", 0, 0x51)}},
+         {E("QuenzelTest" TEST_BITS ".ProbeAddIn", 0, 0x51)}},
         {"no macro class, all else yes",
          ProbeAnswers()
              .Answers("HasMacroProperties", allButFirst)
@@ -615,7 +642,7 @@ TEST_F(ProbeInspection, AnswersBecomeTheOneEntry) {
              .Identifier("CommandInitializeGUID", Class(0x50)),
          6,
          S_OK,
-         {E("QuenzelTest.ProbeCommand", 0x010, 0x50)}},
+         {E("QuenzelTest" TEST_BITS ".ProbeCommand", 0x010, 0x50)}},
         {"start-up identifier fails",
          ProbeAnswers()
              .Answers("HasStartUpDLLProperties", {ProbeYes, ProbeYes, ProbeYes})
@@ -631,7 +658,7 @@ TEST_F(ProbeInspection, AnswersBecomeTheOneEntry) {
              .Fail("CommandInitializeGUID"),
          5,
          S_OK,
-         {E("QuenzelTest.ProbeStartUp", 0, 0x52)}},
+         {E("QuenzelTest" TEST_BITS ".ProbeStartUp", 0, 0x52)}},
         {"one start-up answer no",
          ProbeAnswers()
              .Answers("HasStartUpDLLProperties", {ProbeYes, ProbeNo, ProbeYes})
@@ -651,7 +678,7 @@ TEST_F(ProbeInspection, AnswersBecomeTheOneEntry) {
              .UnLoadResult(static_cast<HRESULT>(0x80041234)),
          4,
          static_cast<HRESULT>(0x80041234),
-         {E("QuenzelTest.ProbeCommand", 0, 0x50)}},
+         {E("QuenzelTest" TEST_BITS ".ProbeCommand", 0, 0x50)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -678,7 +705,8 @@ TEST_F(ProbeInspection, QuestionsGoInOrderWithAnswersByReference) {
         .WriteFor(m_server);
     const Outcome outcome = Inspect(m_server, 7);
     EXPECT_EQ(outcome.hr, S_OK);
-    EXPECT_EQ(outcome.entries, (std::vector<Entry>{E("QuenzelTest.ProbeCommand", 0, 0x50)}));
+    EXPECT_EQ(outcome.entries,
+              (std::vector<Entry>{E("QuenzelTest" TEST_BITS ".ProbeCommand", 0, 0x50)}));
     const std::vector<ProbeCall> calls = ReadProbeLog(m_server);
     EXPECT_EQ(ProbeMembersCalled(calls),
               (std::vector<std::string>{"Load", "HasStartUpDLLProperties", "StartUpDLLGUID",
@@ -710,7 +738,8 @@ TEST_F(ProbeInspection, FailedLoadMeansTheLibraryBesideIsWalked) {
     ProbeAnswers().Fail("Load").Answers("HasMacroProperties", Macro({1})).WriteFor(m_server);
     const Outcome outcome = Inspect(m_server, 4);
     EXPECT_EQ(outcome.hr, S_OK);
-    EXPECT_EQ(outcome.entries, (std::vector<Entry>{E("QuenzelTest.Beside", 0x080, 0x40)}));
+    EXPECT_EQ(outcome.entries,
+              (std::vector<Entry>{E("QuenzelTest" TEST_BITS ".Beside", 0x080, 0x40)}));
     EXPECT_EQ(Called(), (std::vector<std::string>{"Load"}));
     EXPECT_TRUE(ProbeDestroyed(ReadProbeLog(m_server)));
 }
@@ -731,7 +760,8 @@ TEST_F(ProbeInspection, ExecutablesNeverGetTheProbe) {
     ASSERT_TRUE(CopyInto(Fixture("my.tools\\macro.tlb"), m_folder / "tool.tlb"));
     ProbeAnswers().Answers("HasMacroProperties", Macro({1})).WriteFor(program);
     const Outcome outcome = Inspect(program, 4);
-    EXPECT_EQ(outcome.entries, (std::vector<Entry>{E("QuenzelTest.Beside", 0x080, 0x40)}));
+    EXPECT_EQ(outcome.entries,
+              (std::vector<Entry>{E("QuenzelTest" TEST_BITS ".Beside", 0x080, 0x40)}));
     EXPECT_TRUE(ReadProbeLog(program).empty());
 }
 
@@ -747,7 +777,8 @@ TEST_F(ProbeInspection, ExeInAnyCaseAnywhereInTheNameKeepsTheProbeAway) {
         ASSERT_TRUE(CopyInto(Fixture("my.tools\\macro.tlb"), companion));
         ProbeAnswers().Answers("HasMacroProperties", Macro({1})).WriteFor(server);
         const Outcome outcome = Inspect(server, 4);
-        EXPECT_EQ(outcome.entries, (std::vector<Entry>{E("QuenzelTest.Beside", 0x080, 0x40)}));
+        EXPECT_EQ(outcome.entries,
+                  (std::vector<Entry>{E("QuenzelTest" TEST_BITS ".Beside", 0x080, 0x40)}));
         EXPECT_TRUE(ReadProbeLog(server).empty());
     }
 }
@@ -755,10 +786,11 @@ TEST_F(ProbeInspection, ExeInAnyCaseAnywhereInTheNameKeepsTheProbeAway) {
 TEST_F(ProbeInspection, WithoutProbeObjectTheLibraryBesideIsWalked) {
     m_registry.~TestRegistry();
     new (&m_registry) TestRegistry();
-    Register("QuenzelTest.Beside", 0x40);
+    Register("QuenzelTest" TEST_BITS ".Beside", 0x40);
     ProbeAnswers().Answers("HasMacroProperties", Macro({1})).WriteFor(m_server);
     const Outcome outcome = Inspect(m_server, 4);
-    EXPECT_EQ(outcome.entries, (std::vector<Entry>{E("QuenzelTest.Beside", 0x080, 0x40)}));
+    EXPECT_EQ(outcome.entries,
+              (std::vector<Entry>{E("QuenzelTest" TEST_BITS ".Beside", 0x080, 0x40)}));
     EXPECT_TRUE(ReadProbeLog(m_server).empty());
 }
 
@@ -866,7 +898,7 @@ TEST_F(ProbeInspection, LocalServerProbe) {
     m_registry.~TestRegistry();
     new (&m_registry) TestRegistry();
     RegisterProbeObject(m_registry, ProbeServer::LocalServer);
-    Register("QuenzelTest.ProbeCommand", 0x50);
+    Register("QuenzelTest" TEST_BITS ".ProbeCommand", 0x50);
     ProbeAnswers()
         .Answers("HasMacroProperties", Macro({1, 2, 3, 12}))
         .Identifier("CommandInitializeGUID", Class(0x50))
@@ -874,7 +906,8 @@ TEST_F(ProbeInspection, LocalServerProbe) {
         .WriteFor(m_server);
     const Outcome outcome = Inspect(m_server, 4);
     EXPECT_EQ(outcome.hr, S_FALSE);
-    EXPECT_EQ(outcome.entries, (std::vector<Entry>{E("QuenzelTest.ProbeCommand", 0x007, 0x50)}));
+    EXPECT_EQ(outcome.entries,
+              (std::vector<Entry>{E("QuenzelTest" TEST_BITS ".ProbeCommand", 0x007, 0x50)}));
     const std::vector<ProbeCall> calls = ReadProbeLog(m_server);
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front().host, "exe");

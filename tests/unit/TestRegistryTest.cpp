@@ -4,6 +4,7 @@
 
 #include "Faults.h"
 #include "Handles.h"
+#include "TestBits.h"
 #include "TestRegistry.h"
 
 #include <stdexcept>
@@ -23,22 +24,24 @@ TEST(TestRegistry, ARefusedWriteSaysWhyWhenItIsTheRights) {
         {
             TestRegistry registry;
             RegistryFault fault(GetModuleHandleA(nullptr), "RegOpenKeyExA", c.error,
-                                "QuenzelTest.Refused");
+                                "QuenzelTest" TEST_BITS ".Refused");
             try {
-                registry.SetString(HKEY_CLASSES_ROOT, "QuenzelTest.Refused", "", "x");
+                registry.SetString(HKEY_CLASSES_ROOT, "QuenzelTest" TEST_BITS ".Refused", "", "x");
             } catch (const std::runtime_error& e) {
                 message = e.what();
             }
             EXPECT_GE(fault.Hits(), 1) << c.label;
         }
-        EXPECT_NE(message.find("open QuenzelTest.Refused (error " + std::to_string(c.error) + ")"),
+        EXPECT_NE(message.find("open QuenzelTest" TEST_BITS ".Refused (error " +
+                               std::to_string(c.error) + ")"),
                   std::string::npos)
             << c.label << ": " << message;
         EXPECT_EQ(message.find("elevated prompt") != std::string::npos, c.saysElevated)
             << c.label << ": " << message;
     }
     quenzel::handles::RegistryKey left;
-    EXPECT_NE(RegOpenKeyExA(HKEY_CLASSES_ROOT, "QuenzelTest.Refused", 0, KEY_READ, left.put()),
+    EXPECT_NE(RegOpenKeyExA(HKEY_CLASSES_ROOT, "QuenzelTest" TEST_BITS ".Refused", 0, KEY_READ,
+                            left.put()),
               ERROR_SUCCESS)
         << "the key made before the refusal is removed";
 }
