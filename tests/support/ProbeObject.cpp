@@ -60,6 +60,7 @@ std::string ProbeObjectExe() { return ProgramFolder() + "doubles\\probe-object.e
 
 void RegisterProbeObject(TestRegistry& registry, ProbeServer server) {
     const std::string clsid = BracedGuid(ProbeDoubleClsid);
+    registry.HoldSharedName(ProbeProgId);
     registry.RegisterProgId(ProbeProgId, clsid);
     const std::string key = "CLSID\\" + clsid;
     if (server == ProbeServer::InProcess) {

@@ -21,7 +21,8 @@ std::string ProbeObjectExe();
 
 // ProbeProgId <-> ProbeDoubleClsid under HKEY_CLASSES_ROOT, with
 // InprocServer32 (ThreadingModel "Apartment") or LocalServer32 naming the
-// double; everything goes again with registry.
+// double; everything goes again with registry. The library names the ProgID,
+// so it cannot carry the pointer size: registry holds it as a shared name.
 void RegisterProbeObject(TestRegistry& registry, ProbeServer server);
 
 // 16-bit values for an answer; ProbeLeave stores nothing, so the caller's

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,19 @@ public:
     // Registers a ProgID <-> CLSID pair the standard way (HKEY_CLASSES_ROOT).
     void RegisterProgId(const std::string& progId, const std::string& bracedClsid);
 
+    // For a key whose name the tests cannot make their own (the probe's
+    // ProgID, which the library names): waits until no other test program,
+    // of either pointer size, holds the name, and holds it until this
+    // object's keys are gone.
+    void HoldSharedName(const std::string& name);
+
 private:
+    struct MutexRelease {
+        void operator()(HANDLE mutex) const {
+            ReleaseMutex(mutex);
+            CloseHandle(mutex);
+        }
+    };
     struct Created {
         HKEY root;
         std::string path;
@@ -36,6 +49,8 @@ private:
         bool wholeKey;
     };
     REGSAM m_view;
+    // Members go after the destructor has removed the keys: so do the locks.
+    std::vector<std::unique_ptr<void, MutexRelease>> m_held;
     std::vector<Created> m_created;
 };
 

@@ -1,5 +1,6 @@
 // The tests' registry helper on a refused write: an access denied says that
-// the tests need an elevated run, any other error only what failed and how.
+// the tests need an elevated run, any other error only what failed and how;
+// and a name shared by both pointer sizes is held until its keys are gone.
 #include <gtest/gtest.h>
 
 #include "Faults.h"
@@ -7,6 +8,7 @@
 #include "TestBits.h"
 #include "TestRegistry.h"
 
+#include <future>
 #include <stdexcept>
 #include <string>
 
@@ -44,4 +46,37 @@ TEST(TestRegistry, ARefusedWriteSaysWhyWhenItIsTheRights) {
                             left.put()),
               ERROR_SUCCESS)
         << "the key made before the refusal is removed";
+}
+
+namespace {
+// Whether some other thread could take the name's lock now.
+bool Free(const std::string& name) {
+    return std::async(std::launch::async,
+                      [name] {
+                          quenzel::handles::KernelHandle mutex(
+                              OpenMutexA(SYNCHRONIZE, FALSE, ("quenzel-tests-" + name).c_str()));
+                          if (!mutex)
+                              return true;
+                          const DWORD wait = WaitForSingleObject(mutex.get(), 0);
+                          if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED)
+                              ReleaseMutex(mutex.get());
+                          return wait != WAIT_TIMEOUT;
+                      })
+        .get();
+}
+}  // namespace
+
+TEST(TestRegistry, ASharedNameIsHeldUntilItsKeysAreGone) {
+    const std::string name = "QuenzelTest" TEST_BITS ".Shared";
+    ASSERT_TRUE(Free(name));
+    {
+        TestRegistry registry;
+        registry.HoldSharedName(name);
+        registry.SetString(HKEY_CLASSES_ROOT, name, "", "x");
+        EXPECT_FALSE(Free(name)) << "another program of the suites waits for the name";
+    }
+    EXPECT_TRUE(Free(name));
+    quenzel::handles::RegistryKey left;
+    EXPECT_NE(RegOpenKeyExA(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_READ, left.put()),
+              ERROR_SUCCESS);
 }
