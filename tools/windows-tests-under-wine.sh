@@ -70,8 +70,9 @@ set -- $counted
 [ $(($1 + $2 + $3)) -eq "$expected" ] || { echo "the summary counts $(($1 + $2 + $3)) cases"; status=1; }
 [ "$2" -eq 0 ] || status=1
 # The runner gives back the machine's one-run folder when it ends.
-if [ -d "$work/prefix/drive_c/ProgramData/quenzel-tests.running" ]; then
-    echo "the runner left C:\ProgramData\quenzel-tests.running behind"
+for left in "$work"/prefix/drive_c/ProgramData/quenzel-tests-*.running; do
+    [ -d "$left" ] || continue
+    echo "the runner left C:\ProgramData\$(basename "$left") behind"
     status=1
-fi
+done
 exit $status

@@ -193,12 +193,12 @@ if runner is not None:
     check("cmd: a refused run leaves no run going on",
           status == 3 and "another run" not in output, f"status {status}: {output}")
     # Another run going on, as its folder says: refused before anything else.
-    running = "C:\\ProgramData\\quenzel-tests.running"
+    running = "C:\\ProgramData\\quenzel-tests-32.running"  # the runner of run()
     subprocess.run([WINE, "--prefix", PREFIX, "cmd", "/c", "mkdir", running], capture_output=True)
     status, output = run_cmd(runner)
     subprocess.run([WINE, "--prefix", PREFIX, "cmd", "/c", "rmdir", running], capture_output=True)
     check("cmd: refused while another run is going on",
-          status == 3 and "another run of these tests is going on" in output and
+          status == 3 and "another run of the 32-bit tests is going on" in output and
           "Set-up:" not in output, f"status {status}: {output}")
 if ARCH == "win32":
     status, messages, runner64 = run(sound_list, bits="64")
