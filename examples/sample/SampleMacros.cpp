@@ -92,6 +92,30 @@ HRESULT SetKeyValue(const std::wstring& path, const wchar_t* valueName, const st
 // a key that someone else has put subkeys under stays (RegDeleteKey refuses).
 void DeleteOwnKey(const std::wstring& path) { RegDeleteKeyW(HKEY_CLASSES_ROOT, path.c_str()); }
 
+// Whether the ProgID key is this build's alone to remove: its CLSID names this
+// class (a ProgID that names another is another server's), and the class is
+// not registered in the other registry view. On 64-bit Windows HKCR\CLSID has
+// a 32- and a 64-bit view but the ProgID key is one for both, so a 32- and a
+// 64-bit build of this server share it and the one unregistered last removes
+// it. 32-bit Windows ignores the flag: the open sees this view, where the class
+// is gone already.
+bool ProgIdIsOnlyOurs(const ClassInfo& entry, const std::wstring& clsid) {
+#ifdef _WIN64
+    const REGSAM otherView = KEY_WOW64_32KEY;
+#else
+    const REGSAM otherView = KEY_WOW64_64KEY;
+#endif
+    KeyOwner other;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, (L"CLSID\\" + clsid).c_str(), 0,
+                      KEY_QUERY_VALUE | otherView, other.Put()) == ERROR_SUCCESS)
+        return false;
+    wchar_t named[40] = {};  // the last stays 0 even for a value without one
+    LONG size = sizeof named - sizeof named[0];
+    return RegQueryValueW(HKEY_CLASSES_ROOT, (entry.progId + L"\\CLSID").c_str(), named, &size) ==
+               ERROR_SUCCESS &&
+           lstrcmpiW(named, clsid.c_str()) == 0;
+}
+
 // What the objects answer when the host reads a property. A real command
 // would compute these; the library itself only checks that the names exist.
 bool PropertyValue(const wchar_t* member, VARIANT* result) {
@@ -308,15 +332,19 @@ STDAPI DllRegisterServer() {
     });
 }
 
-// Removes the keys DllRegisterServer writes, deepest first.
+// Removes the keys DllRegisterServer writes, deepest first; the ProgID's
+// only when ProgIdIsOnlyOurs says so.
 STDAPI DllUnregisterServer() {
     return ForEachClass([](const ClassInfo& entry) {
-        const std::wstring key = L"CLSID\\" + BracedClsid(entry.clsid);
+        const std::wstring clsid = BracedClsid(entry.clsid);
+        const std::wstring key = L"CLSID\\" + clsid;
         DeleteOwnKey(key + L"\\InprocServer32");
         DeleteOwnKey(key + L"\\ProgID");
         DeleteOwnKey(key);
-        DeleteOwnKey(entry.progId + L"\\CLSID");
-        DeleteOwnKey(entry.progId);
+        if (ProgIdIsOnlyOurs(entry, clsid)) {
+            DeleteOwnKey(entry.progId + L"\\CLSID");
+            DeleteOwnKey(entry.progId);
+        }
         return S_OK;
     });
 }

@@ -1,5 +1,6 @@
 // The sample macro server is a real in-process COM server: its objects are
-// created by ProgID and answer by member name, as the host drives them.
+// created by ProgID and answer by member name, as the host drives them, and
+// its unregistration removes only what is its own.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 
 #include "Handles.h"
 #include "TestPaths.h"
+#include "TestRegistry.h"
 
 using namespace quenzel::handles;
 
@@ -118,6 +120,120 @@ TEST(SampleServer, OffersOnlyItsOwnClassesAndUnloadsWhenIdle) {
     EXPECT_EQ(canUnloadNow(), S_FALSE);
     factory.reset();
     EXPECT_EQ(canUnloadNow(), S_OK);
+}
+
+const std::string HatchClass = "CLSID\\{8C3F2A10-51D4-4E0B-9A77-2D6E30000001}";
+const std::string HatchProgId = "QuenzelSample.Hatch";
+const std::string PaletteProgId = "QuenzelSample.Palette";
+
+bool KeyExists(const std::string& path, REGSAM view = 0) {
+    RegistryKey key;
+    return RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE | view, key.put()) ==
+           ERROR_SUCCESS;
+}
+
+std::string DefaultValue(const std::string& path) {
+    char text[64] = {};
+    LONG size = sizeof text - 1;
+    if (RegQueryValueA(HKEY_CLASSES_ROOT, path.c_str(), text, &size) != ERROR_SUCCESS)
+        return "(none)";
+    return text;
+}
+
+// The sample's own DllRegisterServer and DllUnregisterServer, called in this
+// process. The prefix holds the sample for the cases after this one, so it is
+// registered again whatever the case left.
+class SampleRegistration {
+public:
+    SampleRegistration()
+        : m_server(LoadLibraryA((ProgramFolder() + "examples\\quenzel-sample.dll").c_str())) {
+        if (m_server) {
+            m_register = Find("DllRegisterServer");
+            m_unregister = Find("DllUnregisterServer");
+        }
+    }
+    ~SampleRegistration() {
+        if (m_register)
+            m_register();
+    }
+    SampleRegistration(const SampleRegistration&) = delete;
+    SampleRegistration& operator=(const SampleRegistration&) = delete;
+
+    bool Loaded() const { return m_register && m_unregister; }
+    HRESULT Register() const { return m_register(); }
+    HRESULT Unregister() const { return m_unregister(); }
+
+private:
+    using Entry = HRESULT(STDAPICALLTYPE*)();
+    Entry Find(const char* name) const {
+        return reinterpret_cast<Entry>(
+            reinterpret_cast<void*>(GetProcAddress(m_server.get(), name)));
+    }
+    ModuleHandle m_server;
+    Entry m_register = nullptr;
+    Entry m_unregister = nullptr;
+};
+
+struct UnregisterCase {
+    const char* name;
+    const char* hatchProgIdClsid;  // written over the registered one; nullptr: left
+    bool hatchProgIdStays;
+};
+
+const UnregisterCase UnregisterCases[] = {
+    {"the ProgIDs are the sample's", nullptr, false},
+    {"the Hatch ProgID names another class", "{8C3F2A10-51D4-4E0B-9A77-2D6E3000FFFF}", true},
+};
+
+TEST(SampleServer, UnregisterRemovesOnlyTheProgIdsThatNameItsClasses) {
+    SampleRegistration sample;
+    ASSERT_TRUE(sample.Loaded());
+    for (const auto& row : UnregisterCases) {
+        SCOPED_TRACE(row.name);
+        TestRegistry registry;
+        ASSERT_EQ(sample.Register(), S_OK);
+        if (row.hatchProgIdClsid)
+            registry.SetString(HKEY_CLASSES_ROOT, HatchProgId + "\\CLSID", "",
+                               row.hatchProgIdClsid);
+        ASSERT_EQ(sample.Unregister(), S_OK);
+        EXPECT_FALSE(KeyExists(HatchClass));
+        EXPECT_FALSE(KeyExists(PaletteProgId));
+        EXPECT_EQ(KeyExists(HatchProgId), row.hatchProgIdStays);
+        if (row.hatchProgIdStays) {
+            EXPECT_EQ(DefaultValue(HatchProgId + "\\CLSID"), row.hatchProgIdClsid);
+        }
+    }
+}
+
+// On 64-bit Windows HKCR\CLSID has a 32- and a 64-bit view while a ProgID key
+// is one for both: a 32- and a 64-bit build of the sample share the ProgIDs,
+// and unregistering one leaves them to the other. A system with one view only
+// (32-bit Windows, a 32-bit Wine prefix) ignores the flag that names the
+// other: the class written there lands in this process's view, and there is
+// nothing to test.
+TEST(SampleServer, UnregisterLeavesTheProgIdWhileTheOtherViewHoldsTheClass) {
+    SampleRegistration sample;
+    ASSERT_TRUE(sample.Loaded());
+    const REGSAM otherView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+    {
+        TestRegistry other(otherView);
+        ASSERT_EQ(sample.Unregister(), S_OK);
+        other.SetString(HKEY_CLASSES_ROOT, HatchClass, "", "the other build's Hatch");
+        if (KeyExists(HatchClass))
+            GTEST_SKIP() << "the system has one registry view only: the class written with "
+                         << (otherView == KEY_WOW64_32KEY ? "KEY_WOW64_32KEY" : "KEY_WOW64_64KEY")
+                         << " is this process's";
+        ASSERT_EQ(sample.Register(), S_OK);
+        ASSERT_EQ(sample.Unregister(), S_OK);
+        EXPECT_FALSE(KeyExists(HatchClass)) << "this view's class goes";
+        EXPECT_TRUE(KeyExists(HatchClass, otherView)) << "the other view's class stays";
+        EXPECT_EQ(DefaultValue(HatchProgId + "\\CLSID"), HatchClass.substr(6));
+        EXPECT_FALSE(KeyExists(PaletteProgId)) << "no other view holds the Palette";
+    }
+    ASSERT_FALSE(KeyExists(HatchClass, otherView));
+    ASSERT_EQ(sample.Register(), S_OK);
+    ASSERT_EQ(sample.Unregister(), S_OK);
+    EXPECT_FALSE(KeyExists(HatchProgId)) << "without the other view's class the ProgID goes";
 }
 
 }  // namespace
