@@ -22,14 +22,15 @@ import sys
 FOLDERS = ["bin", "bin-bare", "inspector", "host"]
 
 # The set-ups and clean-ups CTest runs around the cases, and what the runner
-# does in their place: the Wine session is the bench's own; the two
-# registrations are run-tests.cmd's set-up, undone at its end.
+# does in their place: the Wine session is the bench's own; the sample's
+# registration is run-tests.cmd's set-up, undone at its end; the check
+# fixture's is left out with the shell-driven inspector cases, its only users.
 KNOWN_FIXTURES = {
     "quenzel_wine_open": "the Wine session",
     "quenzel_wine_pool": "the Wine session",
     "quenzel_wine_close": "the Wine session",
     "inspector_register_sample": "registration",
-    "inspector_register_check_fixture": "registration",
+    "inspector_register_check_fixture": "the inspector cases' registration",
 }
 
 # Arguments and names go into cmd.exe lines: nothing it would read as its own.
