@@ -47,8 +47,10 @@ std::string BaseName(const char* path) {
     return slash ? slash + 1 : path;
 }
 
-// Every running process started from a file of that name. The test ends what
-// it started, so nothing outlives the test program.
+// Every running process that this test program started from a file of that
+// name; only its own, since a run of the other pointer size beside it starts
+// the same fixtures. The test ends what it started, so nothing outlives the
+// test program.
 std::vector<DWORD> ProcessesNamed(const std::string& exeName) {
     std::vector<DWORD> found;
     const HANDLE taken = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -59,7 +61,8 @@ std::vector<DWORD> ProcessesNamed(const std::string& exeName) {
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32First(snapshot.get(), &entry); more;
          more = Process32Next(snapshot.get(), &entry))
-        if (_stricmp(BaseName(entry.szExeFile).c_str(), exeName.c_str()) == 0)
+        if (entry.th32ParentProcessID == GetCurrentProcessId() &&
+            _stricmp(BaseName(entry.szExeFile).c_str(), exeName.c_str()) == 0)
             found.push_back(entry.th32ProcessID);
     return found;
 }
@@ -409,7 +412,6 @@ TEST_F(RegisteredExecutableExport, FailedWaitGivesFailAndClosesHandles) {
 
 TEST_F(RegisteredExecutableExport, LingeringExecutableIsPendingAfterTenSeconds) {
     const std::string exeName = "selfreg-lingering.exe";
-    EndProcessesNamed(exeName, 0);
     const auto start = std::chrono::steady_clock::now();
     const Outcome outcome = Call(FixturePath(exeName));
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
