@@ -185,9 +185,21 @@ const UnregisterCase UnregisterCases[] = {
     {"the Hatch ProgID names another class", "{8C3F2A10-51D4-4E0B-9A77-2D6E3000FFFF}", true},
 };
 
+const REGSAM OtherView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+
+// Asked with this view's registration taken out: a system with one view
+// finds nothing then.
+bool OtherViewHoldsTheSample() { return KeyExists(HatchClass, OtherView); }
+constexpr const char* OtherViewHoldsIt =
+    "the other registry view registers the sample (its build of the other pointer size, or a "
+    "test run of that size beside this one), so its ProgIDs are not this build's to remove";
+
 TEST(SampleServer, UnregisterRemovesOnlyTheProgIdsThatNameItsClasses) {
     SampleRegistration sample;
     ASSERT_TRUE(sample.Loaded());
+    ASSERT_EQ(sample.Unregister(), S_OK);
+    if (OtherViewHoldsTheSample())
+        GTEST_SKIP() << OtherViewHoldsIt;
     for (const auto& row : UnregisterCases) {
         SCOPED_TRACE(row.name);
         TestRegistry registry;
@@ -214,10 +226,12 @@ TEST(SampleServer, UnregisterRemovesOnlyTheProgIdsThatNameItsClasses) {
 TEST(SampleServer, UnregisterLeavesTheProgIdWhileTheOtherViewHoldsTheClass) {
     SampleRegistration sample;
     ASSERT_TRUE(sample.Loaded());
-    const REGSAM otherView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+    const REGSAM otherView = OtherView;
     {
         TestRegistry other(otherView);
         ASSERT_EQ(sample.Unregister(), S_OK);
+        if (OtherViewHoldsTheSample())
+            GTEST_SKIP() << OtherViewHoldsIt;
         other.SetString(HKEY_CLASSES_ROOT, HatchClass, "", "the other build's Hatch");
         if (KeyExists(HatchClass))
             GTEST_SKIP() << "the system has one registry view only: the class written with "
