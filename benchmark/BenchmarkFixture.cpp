@@ -2,6 +2,7 @@
 
 #include "Handles.h"
 #include "LargeTypeLib.h"
+#include "TestBits.h"
 #include "TestPaths.h"
 
 #include <cstdio>
@@ -79,10 +80,12 @@ void UnregisterClass(const GUID& clsid, const std::string& progId) {
 }  // namespace
 
 GUID LargeClass(unsigned index) { return large_typelib::ClassGuid(index); }
-std::string LargeProgId(unsigned index) { return Numbered("Bench.Large%04u", index); }
+std::string LargeProgId(unsigned index) { return Numbered("Bench" TEST_BITS ".Large%04u", index); }
 
 GUID CommandClass(unsigned number) { return Offset(FirstCommandClass, number); }
-std::string CommandProgId(unsigned number) { return Numbered("Bench.Command%03u", number); }
+std::string CommandProgId(unsigned number) {
+    return Numbered("Bench" TEST_BITS ".Command%03u", number);
+}
 std::string CommandStatus(unsigned number) { return Numbered("Status of command %u", number); }
 std::string CommandTooltip(unsigned number) { return Numbered("Tooltip of command %u", number); }
 LONG CommandColour(unsigned number) {
@@ -93,7 +96,9 @@ LONG CommandColour(unsigned number) {
 std::string ScanName(unsigned number) { return Numbered("Bench.Scan%04u", number); }
 std::string ScanStatus(unsigned number) { return Numbered("Status %u", number); }
 
-std::wstring BranchProgId(unsigned index) { return Wide(Numbered("Bench.Branch%03u", index)); }
+std::wstring BranchProgId(unsigned index) {
+    return Wide(Numbered("Bench" TEST_BITS ".Branch%03u", index));
+}
 GUID BranchClass(unsigned index) { return Offset(FirstBranchClass, index); }
 
 HRESULT Folded(LONG error) {

@@ -22,12 +22,12 @@ constexpr unsigned BranchProgIdCount = 500;
 
 // The generator's class i: its GUID plus i in Data1.
 GUID LargeClass(unsigned index);
-std::string LargeProgId(unsigned index);  // "Bench.Large0000"
+std::string LargeProgId(unsigned index);  // "Bench32.Large0000" (Bench64 in the 64-bit build)
 // Every class of the generator has "Command_Initialize", "Dialog" and "PreferredHeight".
 constexpr DWORD LargeFlags = 0x002 | 0x008;
 
 GUID CommandClass(unsigned number);          // number 1 to 200
-std::string CommandProgId(unsigned number);  // "Bench.Command001"
+std::string CommandProgId(unsigned number);  // "Bench32.Command001"
 std::string CommandStatus(unsigned number);
 std::string CommandTooltip(unsigned number);
 LONG CommandColour(unsigned number);
