@@ -13,6 +13,7 @@
 #include "HostProcess.h"
 #include "TarnholdDouble.h"
 #include "TestApplication.h"
+#include "SharedName.h"
 #include "TestBits.h"
 #include "TestPaths.h"
 #include "TestRegistry.h"
@@ -105,6 +106,10 @@ protected:
         std::ofstream(Settings()) << "[Host]\nApplication=" << application << "\n";
     }
 
+    // The host's window, the cursor and the screen's pixels belong to one
+    // test at a time, also when a run of the other pointer size goes on
+    // beside this one: its hover would move the cursor off this one's button.
+    SharedName m_desktop{"desktop"};
     TempFolder m_folder;
 };
 

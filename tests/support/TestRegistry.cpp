@@ -58,20 +58,7 @@ TestRegistry::~TestRegistry() {
 }
 
 void TestRegistry::HoldSharedName(const std::string& name) {
-    // A mutex of the session: the 32- and 64-bit programs of one run share it.
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, ("quenzel-tests-" + name).c_str());
-    if (!mutex)
-        throw std::runtime_error("TestRegistry: cannot make the lock of " + name + " (error " +
-                                 std::to_string(GetLastError()) + ")");
-    std::unique_ptr<void, MutexRelease> held(mutex);
-    // A holder that ended without letting go leaves WAIT_ABANDONED: ours now.
-    const DWORD wait = WaitForSingleObject(mutex, 5 * 60 * 1000);
-    if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
-        CloseHandle(held.release());
-        throw std::runtime_error("TestRegistry: another test program has held " + name +
-                                 " for five minutes");
-    }
-    m_held.push_back(std::move(held));
+    m_held.push_back(std::make_unique<SharedName>(name));
 }
 
 void TestRegistry::CreateKey(HKEY root, const std::string& path) {

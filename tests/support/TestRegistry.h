@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "SharedName.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,12 +38,6 @@ public:
     void HoldSharedName(const std::string& name);
 
 private:
-    struct MutexRelease {
-        void operator()(HANDLE mutex) const {
-            ReleaseMutex(mutex);
-            CloseHandle(mutex);
-        }
-    };
     struct Created {
         HKEY root;
         std::string path;
@@ -49,8 +45,8 @@ private:
         bool wholeKey;
     };
     REGSAM m_view;
-    // Members go after the destructor has removed the keys: so do the locks.
-    std::vector<std::unique_ptr<void, MutexRelease>> m_held;
+    // Members go after the destructor has removed the keys: so do the names.
+    std::vector<std::unique_ptr<SharedName>> m_held;
     std::vector<Created> m_created;
 };
 
