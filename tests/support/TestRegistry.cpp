@@ -39,7 +39,10 @@ bool ValueExists(HKEY root, const std::string& path, const std::string& name, RE
 
 TestRegistry::~TestRegistry() {
     for (auto it = m_created.rbegin(); it != m_created.rend(); ++it) {
-        if (it->wholeKey) {
+        if (it->made == Made::KeyOnTheWay) {
+            // Refused while it has subkeys.
+            RegDeleteKeyExA(it->root, it->path.c_str(), m_view, 0);
+        } else if (it->made == Made::Key) {
             // The key is opened in the view it was written in, and what lies
             // below it goes through that handle.
             RegistryKey key;
@@ -62,18 +65,16 @@ void TestRegistry::HoldSharedName(const std::string& name) {
 }
 
 void TestRegistry::CreateKey(HKEY root, const std::string& path) {
-    // Remember the outermost key that is new, so that one deletion removes it all.
-    std::string prefix;
+    // Every key of the path that is new, outermost first.
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find('\\', start);
         if (end == std::string::npos)
             end = path.size();
-        prefix = path.substr(0, end);
-        if (!KeyExists(root, prefix, m_view)) {
-            m_created.push_back({root, prefix, "", true});
-            break;
-        }
+        const std::string prefix = path.substr(0, end);
+        if (!KeyExists(root, prefix, m_view))
+            m_created.push_back(
+                {root, prefix, "", end == path.size() ? Made::Key : Made::KeyOnTheWay});
         start = end + 1;
     }
     RegistryKey key;
@@ -87,7 +88,7 @@ void TestRegistry::SetValue(HKEY root, const std::string& path, const std::strin
     const bool keyExisted = KeyExists(root, path, m_view);
     CreateKey(root, path);
     if (keyExisted && !ValueExists(root, path, name, m_view))
-        m_created.push_back({root, path, name, false});
+        m_created.push_back({root, path, name, Made::Value});
     RegistryKey key;
     if (const LONG error = RegOpenKeyExA(root, path.c_str(), 0, KEY_SET_VALUE | m_view, key.put()))
         Refused("open " + path, error);

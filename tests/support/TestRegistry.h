@@ -1,6 +1,9 @@
 // Registry keys and values written for one test and removed afterwards.
-// Keys that did not exist before are deleted with everything below them when
-// the object goes; values written into keys that did exist are deleted.
+// A key the test names that did not exist before is deleted with everything
+// below it when the object goes; keys made on the way to it only while
+// nothing else lies below them, since a test program running beside this one
+// (the other pointer size's) may have put its own keys there meanwhile.
+// Values written into keys that did exist are deleted.
 #pragma once
 
 #include <windows.h>
@@ -38,11 +41,12 @@ public:
     void HoldSharedName(const std::string& name);
 
 private:
+    enum class Made { Value, Key, KeyOnTheWay };
     struct Created {
         HKEY root;
         std::string path;
-        std::string value;  // empty path part: a whole key
-        bool wholeKey;
+        std::string value;  // Made::Value only
+        Made made;
     };
     REGSAM m_view;
     // Members go after the destructor has removed the keys: so do the names.

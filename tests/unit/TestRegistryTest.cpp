@@ -80,3 +80,32 @@ TEST(TestRegistry, ASharedNameIsHeldUntilItsKeysAreGone) {
     EXPECT_NE(RegOpenKeyExA(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_READ, left.put()),
               ERROR_SUCCESS);
 }
+
+// A program beside this one (the other pointer size's) may put its own keys
+// below a key this one made on the way to its own: they stay.
+TEST(TestRegistry, KeysMadeOnTheWayStayWhileOthersLieBelowThem) {
+    const std::string parent = "QuenzelTest" TEST_BITS ".OnTheWay";
+    const auto exists = [](const std::string& path) {
+        quenzel::handles::RegistryKey key;
+        return RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, key.put()) ==
+               ERROR_SUCCESS;
+    };
+    {
+        TestRegistry beside;
+        {
+            TestRegistry registry;
+            registry.SetString(HKEY_CLASSES_ROOT, parent + "\\Own\\Deeper", "", "x");
+            beside.SetString(HKEY_CLASSES_ROOT, parent + "\\Beside", "", "y");
+        }
+        EXPECT_FALSE(exists(parent + "\\Own"));
+        EXPECT_TRUE(exists(parent + "\\Beside"));
+    }
+    EXPECT_FALSE(exists(parent + "\\Beside"));
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, parent.c_str());
+    // Alone, everything it made goes.
+    {
+        TestRegistry registry;
+        registry.SetString(HKEY_CLASSES_ROOT, parent + "\\Own\\Deeper", "", "x");
+    }
+    EXPECT_FALSE(exists(parent));
+}
