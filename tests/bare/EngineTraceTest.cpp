@@ -139,7 +139,7 @@ TEST_F(EngineTrace, SilentUnlessSwitchedOn) {
 // its unload releases the engine that binding loaded.
 TEST_F(EngineTrace, ImageFunctionThatCannotBeBound) {
     const char* const server = "fixtures\\presentation\\present-records.dll";
-    const char* const clsid = "{5E7A0C00-3000-4B7E-9C31-000000000001}";
+    const char* const clsid = "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "0000000001}";
     TestRegistry registry;
     registry.RegisterProgId("Present" TEST_BITS ".Inline", clsid);
     registry.SetString(HKEY_CLASSES_ROOT, std::string("CLSID\\") + clsid + "\\InprocServer32", "",

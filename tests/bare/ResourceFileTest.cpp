@@ -17,7 +17,7 @@ using namespace quenzel::handles;
 namespace {
 
 const char* const ProgId = "Present" TEST_BITS ".Resource";
-const char* const Clsid = "{5E7A0C00-3000-4B7E-9C31-000000000006}";
+const char* const Clsid = "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "0000000006}";
 const char* const TextsFile = "present-texts.drx";
 
 // The fixtures of the other test programs, beside this one's folder.

@@ -70,7 +70,7 @@ std::vector<std::string> LongNames() {
 // The class the tests register for a file: the first command of the server
 // the broken files were made from.
 const char* const BrokenProgId = "Hostile" TEST_BITS ".Broken";
-const char* const BrokenClsid = "{5A17C0DE-3000-4000-8000-000000000010}";
+const char* const BrokenClsid = "{5A17C0DE-3000-4000-8000-" TEST_BITS "0000000010}";
 
 // Lookups through the reference resolution may warn in a message box; no
 // other window may open.
@@ -235,8 +235,8 @@ TEST_F(BadFiles, ServersWhoseEntriesFail) {
 namespace {
 
 // What a type library's registration writes for dialog-ribbon.dll.
-const char* const RibbonLibrary = "TypeLib\\{5A17C0DE-1000-4000-8000-000000000001}";
-const char* const RibbonInterface = "Interface\\{5A17C0DE-2000-4000-8000-000000000001}";
+const char* const RibbonLibrary = "TypeLib\\{5A17C0DE-1000-4000-8000-" TEST_BITS "0000000001}";
+const char* const RibbonInterface = "Interface\\{5A17C0DE-2000-4000-8000-" TEST_BITS "0000000001}";
 
 bool KeyExists(const char* path) {
     RegistryKey key;
@@ -255,8 +255,8 @@ TEST_F(BadFiles, RelativeNamesWriteNothing) {
     ASSERT_TRUE(SetCurrentDirectoryA(Fixture("macros").c_str()));
     TestRegistry registry;
     RegisterCommand(registry, "Hostile" TEST_BITS ".Relative",
-                    "{5A17C0DE-3000-4000-8000-000000000001}", "dialog-ribbon.dll");
-    const CLSID clsid = GuidFromText("{5A17C0DE-3000-4000-8000-000000000001}");
+                    "{5A17C0DE-3000-4000-8000-" TEST_BITS "0000000001}", "dialog-ribbon.dll");
+    const CLSID clsid = GuidFromText("{5A17C0DE-3000-4000-8000-" TEST_BITS "0000000001}");
     {
         CallWatch watch("relative names");
         int cancelled = 0;

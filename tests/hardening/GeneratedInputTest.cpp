@@ -201,8 +201,8 @@ TEST_F(Generated, ReferencesToTheLookups) {
 namespace {
 
 const char* const ProbeProgId = "Hostile" TEST_BITS ".Value";
-const char* const ProbeClsid = "{5A17C0DE-3000-4000-8000-0000000000B1}";
-const char* const OtherClsid = "{5A17C0DE-3000-4000-8000-0000000000B2}";
+const char* const ProbeClsid = "{5A17C0DE-3000-4000-8000-" TEST_BITS "00000000B1}";
+const char* const OtherClsid = "{5A17C0DE-3000-4000-8000-" TEST_BITS "00000000B2}";
 
 struct ValueShape {
     DWORD type;

@@ -1,5 +1,7 @@
 #include "Generators.h"
 
+#include "TestBits.h"
+
 #include <cstdlib>
 #include <functional>
 
@@ -61,7 +63,8 @@ std::string Random::Piece() {
     case 5:
         return "}";
     case 6:
-        return "{5A17C0DE-3000-4000-8000-0000000000" + std::to_string(10 + Below(90)) + "}";
+        return "{5A17C0DE-3000-4000-8000-" TEST_BITS "00000000" + std::to_string(10 + Below(90)) +
+               "}";
     case 7:
         return Word(12, false);
     case 8:

@@ -22,15 +22,18 @@ std::string Fixture(const std::string& relative) {
     return ProgramFolder() + "fixtures\\" + relative;
 }
 
-const PresentationCommand InlineCommand{
-    "Present" TEST_BITS ".Inline", "{5E7A0C00-3000-4B7E-9C31-000000000001}", "present-records.dll"};
+const PresentationCommand InlineCommand{"Present" TEST_BITS ".Inline",
+                                        "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "0000000001}",
+                                        "present-records.dll"};
 const PresentationCommand ResourceCommand{"Present" TEST_BITS ".Resource",
-                                          "{5E7A0C00-3000-4B7E-9C31-000000000006}",
+                                          "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "0000000006}",
                                           "present-records.dll"};
-const PresentationCommand BlockCommand{
-    "Present" TEST_BITS ".Block", "{5E7A0C00-3000-4B7E-9C31-000000000010}", "present-block.dll"};
+const PresentationCommand BlockCommand{"Present" TEST_BITS ".Block",
+                                       "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "0000000010}",
+                                       "present-block.dll"};
 const PresentationCommand BareCommand{"Present" TEST_BITS ".Bare",
-                                      "{5E7A0C00-3000-4B7E-9C31-000000000012}", "present-bare.dll"};
+                                      "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "0000000012}",
+                                      "present-bare.dll"};
 
 void RegisterCommand(TestRegistry& registry, const std::string& progId, const std::string& clsid,
                      const std::string& server, const char* serverKey) {

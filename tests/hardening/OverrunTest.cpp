@@ -140,7 +140,7 @@ TEST_F(Overrun, MacroDirectoryOfEveryLength) {
 }
 
 TEST_F(Overrun, RunMacroCommandAndTail) {
-    const std::string clsid = "{5A17C0DE-3000-4000-8000-000000000010}";
+    const std::string clsid = "{5A17C0DE-3000-4000-8000-" TEST_BITS "0000000010}";
     struct Row {
         std::string reference;
         HRESULT hr;
@@ -283,7 +283,7 @@ TEST_F(Overrun, InformationAtEverySize) {
 
 TEST_F(Overrun, ServerFileOfEveryLength) {
     const std::string progId = "Hostile" TEST_BITS ".ServerPath";
-    const std::string clsid = "{5A17C0DE-3000-4000-8000-0000000000A1}";
+    const std::string clsid = "{5A17C0DE-3000-4000-8000-" TEST_BITS "00000000A1}";
     struct Row {
         size_t length;
         DWORD type;

@@ -47,7 +47,7 @@ Outcome RunMacro(HostLibrary& library, const std::string& reference) {
 }
 
 const char* const MacroProgId = "Hostile" TEST_BITS ".DialogRibbon";
-const char* const MacroClsid = "{5A17C0DE-3000-4000-8000-000000000001}";
+const char* const MacroClsid = "{5A17C0DE-3000-4000-8000-" TEST_BITS "0000000001}";
 constexpr const char* MacroKey = "SOFTWARE\\Veldastrom\\Applications\\QuenzelTest" TEST_BITS
                                  ".Application\\PrefSets\\"
                                  "Options-FileLocations";

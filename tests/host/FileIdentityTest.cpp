@@ -162,9 +162,9 @@ TEST_F(FileIdentity, ServerFileOfAManagedClassIsTheRuntime) {
 // a start-up DLL, registered, is looked up as a ProgID, as one with no class.
 TEST_F(FileIdentity, ClsidOfAFileWithoutACommand) {
     const Command addIn{"QuenzelTest" TEST_BITS ".AddInOnly",
-                        "{5A17C0DE-3000-4000-8000-0000000000E1}", 0};
+                        "{5A17C0DE-3000-4000-8000-" TEST_BITS "00000000E1}", 0};
     const Command startUp{"QuenzelTest" TEST_BITS ".StartUpOnly",
-                          "{5A17C0DE-3000-4000-8000-0000000000E2}", 0};
+                          "{5A17C0DE-3000-4000-8000-" TEST_BITS "00000000E2}", 0};
     const struct {
         Command command;
         const char* file;

@@ -12,7 +12,7 @@
 namespace {
 
 const char* const AppProgId = "QuenzelTest" TEST_BITS ".Application";
-const char* const AppClsidText = "{6B1D7E40-3C2A-4F55-9E61-0A1B2C3D4E5F}";
+const char* const AppClsidText = "{6B1D7E40-3C2A-4F55-9E61-" TEST_BITS "1B2C3D4E5F}";
 const std::string OptionsKey = std::string("SOFTWARE\\Veldastrom\\Applications\\") + AppProgId +
                                "\\PrefSets\\Options-FileLocations";
 constexpr size_t Guard = 40;

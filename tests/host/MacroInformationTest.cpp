@@ -42,55 +42,55 @@ struct Command {
     const std::string* server;  // null: registered by the test itself
 };
 
-const Command Inline{"Present" TEST_BITS ".Inline", "{5E7A0C00-3000-4B7E-9C31-000000000001}",
-                     &Records};
-const Command Strings{"Present" TEST_BITS ".Strings", "{5E7A0C00-3000-4B7E-9C31-000000000002}",
-                      &Records};
-const Command Numbers{"Present" TEST_BITS ".Numbers", "{5E7A0C00-3000-4B7E-9C31-000000000003}",
-                      &Records};
-const Command TipOnly{"Present" TEST_BITS ".TipOnly", "{5E7A0C00-3000-4B7E-9C31-000000000004}",
-                      &Records};
+const Command Inline{"Present" TEST_BITS ".Inline",
+                     "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "0000000001}", &Records};
+const Command Strings{"Present" TEST_BITS ".Strings",
+                      "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "0000000002}", &Records};
+const Command Numbers{"Present" TEST_BITS ".Numbers",
+                      "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "0000000003}", &Records};
+const Command TipOnly{"Present" TEST_BITS ".TipOnly",
+                      "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "0000000004}", &Records};
 const Command LeadingPair{"Present" TEST_BITS ".LeadingPair",
-                          "{5E7A0C00-3000-4B7E-9C31-000000000005}", &Records};
-const Command Resource{"Present" TEST_BITS ".Resource", "{5E7A0C00-3000-4B7E-9C31-000000000006}",
-                       &Records};
+                          "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "0000000005}", &Records};
+const Command Resource{"Present" TEST_BITS ".Resource",
+                       "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "0000000006}", &Records};
 const Command ResourcePlain{"Present" TEST_BITS ".ResourcePlain",
-                            "{5E7A0C00-3000-4B7E-9C31-000000000007}", &Records};
+                            "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "0000000007}", &Records};
 const Command ResourceRetry{"Present" TEST_BITS ".ResourceRetry",
-                            "{5E7A0C00-3000-4B7E-9C31-000000000008}", &Records};
+                            "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "0000000008}", &Records};
 const Command ResourceRetryPlain{"Present" TEST_BITS ".ResourceRetryPlain",
-                                 "{5E7A0C00-3000-4B7E-9C31-000000000009}", &Records};
+                                 "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "0000000009}", &Records};
 const Command ResourceMissing{"Present" TEST_BITS ".ResourceMissing",
-                              "{5E7A0C00-3000-4B7E-9C31-00000000000A}", &Records};
+                              "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "000000000A}", &Records};
 const Command ResourceUndescribed{"Present" TEST_BITS ".ResourceUndescribed",
-                                  "{5E7A0C00-3000-4B7E-9C31-00000000000B}", &Records};
+                                  "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "000000000B}", &Records};
 const Command ResourceInline{"Present" TEST_BITS ".ResourceInline",
-                             "{5E7A0C00-3000-4B7E-9C31-00000000000C}", &Records};
+                             "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "000000000C}", &Records};
 const Command BranchOnly{"Present" TEST_BITS ".BranchOnly",
-                         "{5E7A0C00-3000-4B7E-9C31-00000000000D}", nullptr};
+                         "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "000000000D}", nullptr};
 const Command ResourceUnlisted{"Present" TEST_BITS ".ResourceUnlisted",
-                               "{5E7A0C00-3000-4B7E-9C31-00000000000E}", &Records};
-const Command LongName{"Present" TEST_BITS ".LongName", "{5E7A0C00-3000-4B7E-9C31-00000000000F}",
-                       &Records};
-const Command BlockCommand{"Present" TEST_BITS ".Block", "{5E7A0C00-3000-4B7E-9C31-000000000010}",
-                           &Block};
+                               "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "000000000E}", &Records};
+const Command LongName{"Present" TEST_BITS ".LongName",
+                       "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "000000000F}", &Records};
+const Command BlockCommand{"Present" TEST_BITS ".Block",
+                           "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "0000000010}", &Block};
 const Command BlockOther{"Present" TEST_BITS ".Block.Other",
-                         "{5E7A0C00-3000-4B7E-9C31-000000000011}", &Block};
-const Command BareCommand{"Present" TEST_BITS ".Bare", "{5E7A0C00-3000-4B7E-9C31-000000000012}",
-                          &Bare};
-const Command Quoted{"Present" TEST_BITS ".Quoted", "{5E7A0C00-3000-4B7E-9C31-000000000013}",
-                     nullptr};
+                         "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "0000000011}", &Block};
+const Command BareCommand{"Present" TEST_BITS ".Bare",
+                          "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "0000000012}", &Bare};
+const Command Quoted{"Present" TEST_BITS ".Quoted",
+                     "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "0000000013}", nullptr};
 const std::string Damaged = FixturePath("present-damaged.dll");
 const std::string Long = FixturePath("present-long.dll");
 const Command DamagedServer{"Present" TEST_BITS ".DamagedServer",
-                            "{5E7A0C00-3000-4B7E-9C31-000000000014}", &Damaged};
+                            "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "0000000014}", &Damaged};
 const Command DamagedResource{"Present" TEST_BITS ".DamagedResource",
-                              "{5E7A0C00-3000-4B7E-9C31-000000000015}", &Damaged};
+                              "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "0000000015}", &Damaged};
 const Command LongServer{"Present" TEST_BITS ".LongServer",
-                         "{5E7A0C00-3000-4B7E-9C31-000000000016}", &Long};
+                         "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "0000000016}", &Long};
 const Command LongResource{"Present" TEST_BITS ".LongResource",
-                           "{5E7A0C00-3000-4B7E-9C31-000000000017}", &Long};
-const char* const UnregisteredClsid = "{5E7A0C00-3000-4B7E-9C31-0000000000FF}";
+                           "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "0000000017}", &Long};
+const char* const UnregisteredClsid = "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "00000000FF}";
 
 const Command* const Registered[] = {
     &Inline,
@@ -886,8 +886,8 @@ TEST_F(MacroInformation, DamagedTypeLibraryIsOneThatCannotBeLoaded) {
         {"random bytes", noise},
         {"random bytes after the signature", "MSFT" + noise},
     };
-    const Command damaged{"Present" TEST_BITS ".Damaged", "{5E7A0C00-3000-4B7E-9C31-0000000000A1}",
-                          nullptr};
+    const Command damaged{"Present" TEST_BITS ".Damaged",
+                          "{5E7A0C00-3000-4B7E-9C31-" TEST_BITS "00000000A1}", nullptr};
     TempFolder folder;
     int index = 0;
     for (const auto& c : cases) {
@@ -911,7 +911,7 @@ TEST_F(MacroInformation, DamagedTypeLibraryIsOneThatCannotBeLoaded) {
 // LoadTypeLib registers a library named without a full path; the library
 // never writes the registry.
 TEST_F(MacroInformation, TypeLibraryOfABareServerNameIsNotRegistered) {
-    const std::string libraryKey = "TypeLib\\{5E7A0C00-1000-4B7E-9C31-000000000001}";
+    const std::string libraryKey = "TypeLib\\{5E7A0C00-1000-4B7E-9C31-" TEST_BITS "0000000001}";
     RegDeleteTreeA(HKEY_CLASSES_ROOT, libraryKey.c_str());  // left by an older build
     // The module loader finds the bare name through the DLL folder (without
     // a control.dll there, buttons are small and monochrome, as with the

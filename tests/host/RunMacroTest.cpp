@@ -171,15 +171,16 @@ TEST_F(RunMacro, ClassWithoutServerGivesTheRegistryError) {
 // that class's flags, whatever class was asked for; with several, only the
 // asked class's.
 TEST_F(RunMacro, FlagsOfAClassComeFromItsServersCatalogue) {
-    const Command addIn{"QuenzelTest" TEST_BITS ".AddIn", "{5A17C0DE-3000-4000-8000-00000000000B}",
-                        0};
+    const Command addIn{"QuenzelTest" TEST_BITS ".AddIn",
+                        "{5A17C0DE-3000-4000-8000-" TEST_BITS "000000000B}", 0};
     const Command addInCommand{"QuenzelTest" TEST_BITS ".AddInCommand",
-                               "{5A17C0DE-3000-4000-8000-00000000000C}", 0x008};
+                               "{5A17C0DE-3000-4000-8000-" TEST_BITS "000000000C}", 0x008};
     const Command startUp{"QuenzelTest" TEST_BITS ".StartUp",
-                          "{5A17C0DE-3000-4000-8000-00000000000A}", 0};
-    const Command others[] = {
-        {"QuenzelTest" TEST_BITS ".AlmostStartUp", "{5A17C0DE-3000-4000-8000-00000000000D}", 0},
-        {"QuenzelTest" TEST_BITS ".StartUpControl", "{5A17C0DE-3000-4000-8000-00000000000E}", 0}};
+                          "{5A17C0DE-3000-4000-8000-" TEST_BITS "000000000A}", 0};
+    const Command others[] = {{"QuenzelTest" TEST_BITS ".AlmostStartUp",
+                               "{5A17C0DE-3000-4000-8000-" TEST_BITS "000000000D}", 0},
+                              {"QuenzelTest" TEST_BITS ".StartUpControl",
+                               "{5A17C0DE-3000-4000-8000-" TEST_BITS "000000000E}", 0}};
     for (const Command& c : {addIn, addInCommand, startUp, others[0], others[1]})
         Register(m_registry, c, Fixture("kinds.dll"));
     RegisterThree(m_registry, true);

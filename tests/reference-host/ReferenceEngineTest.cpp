@@ -5,6 +5,7 @@
 
 #include "Handles.h"
 #include "HostProcess.h"
+#include "TestBits.h"
 #include "TestPaths.h"
 
 #include <windows.h>
@@ -21,7 +22,7 @@ using StyleFunction = int(__cdecl*)();
 
 constexpr const char* Variable = "QUENZEL_HOST_SETTINGS";
 const CLSID Application = {
-    0x6B1D7E40, 0x3C2A, 0x4F55, {0x9E, 0x61, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}};
+    0x6B1D7E40, 0x3C2A, 0x4F55, {0x9E, 0x61, TEST_BITS_BYTE, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}};
 const CLSID SampleSetup = {
     0x8C3F2A10, 0x51D4, 0x4E0B, {0x9A, 0x77, 0x2D, 0x6E, 0x30, 0x00, 0x00, 0x03}};
 
@@ -75,7 +76,7 @@ struct ApplicationCase {
 };
 
 const ApplicationCase ApplicationCases[] = {
-    {"a CLSID", "[Host]\r\nApplication={6B1D7E40-3C2A-4F55-9E61-0A1B2C3D4E5F}\r\n", S_OK,
+    {"a CLSID", "[Host]\r\nApplication={6B1D7E40-3C2A-4F55-9E61-" TEST_BITS "1B2C3D4E5F}\r\n", S_OK,
      &Application},
     {"a registered ProgID", "[Host]\r\nApplication=QuenzelSample.Setup\r\n", S_OK, &SampleSetup},
     {"an unknown ProgID", "[Host]\r\nApplication=No.Such.Application\r\n", E_FAIL, &GUID_NULL},
@@ -104,7 +105,7 @@ TEST_F(ReferenceEngine, ReadsTheFileBesideItselfWithoutTheVariable) {
     TempFolder folder;
     ASSERT_TRUE(CopyInto(HostFolder() + "tarnhold.dll", folder / "tarnhold.dll"));
     WriteSettings(folder / "quenzel-host.ini",
-                  "[Host]\r\nApplication={6B1D7E40-3C2A-4F55-9E61-0A1B2C3D4E5F}\r\n");
+                  "[Host]\r\nApplication={6B1D7E40-3C2A-4F55-9E61-" TEST_BITS "1B2C3D4E5F}\r\n");
     SetEnvironmentVariableA(Variable, nullptr);
     CLSID answer = GUID_NULL;
     {

@@ -38,8 +38,8 @@ constexpr const char* SwitchProgId = "QuenzelHostTest" TEST_BITS ".Switch";
 void RegisterHostFixture(TestRegistry& registry) {
     const std::string server = ProgramFolder() + "fixtures\\host\\host-fixture.dll";
     const char* const classes[][2] = {
-        {PlainProgId, "{6A0B57E1-3000-4C1D-8E2F-000000000001}"},
-        {SwitchProgId, "{6A0B57E1-3000-4C1D-8E2F-000000000002}"},
+        {PlainProgId, "{6A0B57E1-3000-4C1D-8E2F-" TEST_BITS "0000000001}"},
+        {SwitchProgId, "{6A0B57E1-3000-4C1D-8E2F-" TEST_BITS "0000000002}"},
     };
     for (const auto& entry : classes) {
         registry.RegisterProgId(entry[0], entry[1]);

@@ -20,13 +20,13 @@ struct Command {
 };
 
 constexpr Command CommandA{"QuenzelTest" TEST_BITS ".CommandA",
-                           "{5A17C0DE-3000-4000-8000-000000000010}", 0x002};
+                           "{5A17C0DE-3000-4000-8000-" TEST_BITS "0000000010}", 0x002};
 constexpr Command CommandB{"QuenzelTest" TEST_BITS ".CommandB",
-                           "{5A17C0DE-3000-4000-8000-000000000011}", 0x008};
+                           "{5A17C0DE-3000-4000-8000-" TEST_BITS "0000000011}", 0x008};
 constexpr Command CommandC{"QuenzelTest" TEST_BITS ".CommandC",
-                           "{5A17C0DE-3000-4000-8000-000000000012}", 0x400};
+                           "{5A17C0DE-3000-4000-8000-" TEST_BITS "0000000012}", 0x400};
 constexpr Command DialogRibbon{"QuenzelTest" TEST_BITS ".DialogRibbon",
-                               "{5A17C0DE-3000-4000-8000-000000000001}", 0x002};
+                               "{5A17C0DE-3000-4000-8000-" TEST_BITS "0000000001}", 0x002};
 
 inline std::string Fixture(const std::string& name) {
     return ProgramFolder() + "fixtures\\macros\\" + name;

@@ -8,7 +8,7 @@
 
 namespace test_application {
 constexpr const char* ProgId = "QuenzelTest" TEST_BITS ".Application";
-constexpr const char* Clsid = "{6B1D7E40-3C2A-4F55-9E61-0A1B2C3D4E5F}";
+constexpr const char* Clsid = "{6B1D7E40-3C2A-4F55-9E61-" TEST_BITS "1B2C3D4E5F}";
 inline std::string Branch() { return std::string("Software\\Veldastrom\\Applications\\") + ProgId; }
 }  // namespace test_application
 

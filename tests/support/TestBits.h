@@ -17,4 +17,16 @@
 #endif
 #endif
 
+/* The fixtures' GUIDs carry it too, as the first two digits of their last
+   group ({5A17C0DE-3000-4000-8000-320000000010}): COM may look up a class in
+   both registry views (Wine's ProgIDFromCLSID does). TEST_BITS_BYTE is those
+   digits as the byte of a GUID structure. */
+#ifndef TEST_BITS_BYTE
+#ifdef _WIN64
+#define TEST_BITS_BYTE 0x64
+#else
+#define TEST_BITS_BYTE 0x32
+#endif
+#endif
+
 #endif

@@ -10,6 +10,7 @@
 
 #include "Handles.h"
 #include "ProbeObject.h"
+#include "TestBits.h"
 #include "TestPaths.h"
 #include "TestRegistry.h"
 
@@ -72,7 +73,7 @@ TEST_F(InspectorProbe, NamesTheProbeObjectAsTheSource) {
     std::vector<unsigned> answers(12, ProbeNo);
     answers[0] = ProbeYes;  // a macro command
     answers[2] = ProbeYes;  // "Dialog"
-    const GUID command = GuidFromText("{5A17C0DE-3000-4000-8000-0000000000F1}");
+    const GUID command = GuidFromText("{5A17C0DE-3000-4000-8000-" TEST_BITS "00000000F1}");
     ProbeAnswers()
         .Answers("HasMacroProperties", answers)
         .Identifier("CommandInitializeGUID", command)
@@ -82,9 +83,10 @@ TEST_F(InspectorProbe, NamesTheProbeObjectAsTheSource) {
         Inspector("--json inspect \"" + m_server + "\" --kinds command --no-register");
     EXPECT_EQ(run.status, 0u) << run.output;
     EXPECT_NE(run.output.find("\"source\":\"probeObject\""), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("\"clsid\":\"{5A17C0DE-3000-4000-8000-0000000000F1}\",\"kinds\":"
-                              "[\"command\"],\"flags\":2,"),
-              std::string::npos)
+    EXPECT_NE(
+        run.output.find("\"clsid\":\"{5A17C0DE-3000-4000-8000-" TEST_BITS "00000000F1}\",\"kinds\":"
+                        "[\"command\"],\"flags\":2,"),
+        std::string::npos)
         << run.output;
 }
 
@@ -106,8 +108,9 @@ TEST_F(InspectorProbe, FallsBackOnTheLibraryBesideWhenTheProbeDoesNotLoad) {
     const InspectorRun run = Inspector("inspect \"" + m_server + "\" --no-register");
     EXPECT_EQ(run.status, 0u) << run.output;
     EXPECT_NE(run.output.find("type library beside the file"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("{5A17C0DE-3000-4000-8000-000000000040} command         0x080"),
-              std::string::npos)
+    EXPECT_NE(
+        run.output.find("{5A17C0DE-3000-4000-8000-" TEST_BITS "0000000040} command         0x080"),
+        std::string::npos)
         << run.output;
 }
 

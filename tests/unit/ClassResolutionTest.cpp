@@ -170,7 +170,7 @@ TEST_F(Resolution, FlagsByTheNumberOfClasses) {
     EXPECT_EQ(Resolve(nullptr, &CommandB), std::make_pair(S_OK, DialogRibbon.flags));
 
     const Command stranger{"QuenzelTest" TEST_BITS ".Stranger",
-                           "{5A17C0DE-3000-4000-8000-0000000000FF}", 0};
+                           "{5A17C0DE-3000-4000-8000-" TEST_BITS "00000000FF}", 0};
     m_registry.SetString(HKEY_CLASSES_ROOT, StandardKey(stranger, "InprocServer32"), "", Three());
     EXPECT_EQ(Resolve(nullptr, &stranger), std::make_pair(S_OK, Untouched));
 }

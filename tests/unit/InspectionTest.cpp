@@ -38,7 +38,7 @@ std::string Fixture(const std::string& name) {
 
 std::string Clsid(int n) {
     char text[64];
-    snprintf(text, sizeof text, "{5A17C0DE-3000-4000-8000-%012X}", n);
+    snprintf(text, sizeof text, "{5A17C0DE-3000-4000-8000-" TEST_BITS "%010X}", n);
     return text;
 }
 
