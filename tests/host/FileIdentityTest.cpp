@@ -99,10 +99,10 @@ TEST_F(FileIdentity, ClsidOfAServerOfTheOtherPointerSize) {
 }
 
 TEST_F(FileIdentity, FailuresOfTheResolutionComeBackUnchanged) {
-    // The file's classes are not registered: the warning, then its code.
+    // three.dll's classes are not registered: the warning, then its code.
     CLSID clsid = GUID_NULL;
     DialogDriver driver(QuenzelWindows(), {{MessageBoxWindow, PressOk()}});
-    EXPECT_EQ(m_library.QuenzelCLSIDFromFileName(Wide(ThreeUnregistered()).c_str(), &clsid),
+    EXPECT_EQ(m_library.QuenzelCLSIDFromFileName(Wide(Three()).c_str(), &clsid),
               REGDB_E_CLASSNOTREG);
     driver.Finish();
     EXPECT_EQ(driver.Failures(), std::vector<std::string>{});

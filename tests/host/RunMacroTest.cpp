@@ -345,7 +345,7 @@ TEST_F(RunMacro, FortyCharactersAreAPathEvenWhenRegistered) {
 }
 
 TEST_F(RunMacro, FileWhoseInspectionFailsWarns) {
-    const Outcome run = Call(ThreeUnregistered().c_str(), {{MessageBoxWindow, PressOk()}});
+    const Outcome run = Call(Three().c_str(), {{MessageBoxWindow, PressOk()}});
     EXPECT_EQ(run.hr, REGDB_E_CLASSNOTREG);
     EXPECT_EQ(run.cancelled, 0);
     EXPECT_EQ(run.command, "");

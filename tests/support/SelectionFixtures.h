@@ -32,8 +32,6 @@ inline std::string Fixture(const std::string& name) {
     return ProgramFolder() + "fixtures\\macros\\" + name;
 }
 inline std::string Three() { return Fixture("three.dll"); }
-// Its commands under GUIDs that no test registers.
-inline std::string ThreeUnregistered() { return Fixture("three-unregistered.dll"); }
 inline std::string OneCommand() { return Fixture("dialog-ribbon.dll"); }
 inline std::string NoCommand() { return Fixture("lib-hidden.dll"); }
 
