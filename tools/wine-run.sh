@@ -13,10 +13,12 @@
 # Xvfb and stops it again.
 # The prefix is 32-bit (wine) unless QUENZEL_WINE_ARCH or the file DIR.arch
 # (the 64-bit build writes it) says win64: then the 64-bit loader runs.
+# QUENZEL_WINE_BESIDE=1 runs the program beside others of the prefix (two test
+# bundles at once): the lock is given back once the prefix is made.
 # Exit status: the program's; 2 on a usage error.
 set -eu
 case "${1:-}" in
--h | --help) sed -n '2,17s/^# \{0,1\}//p' "$0"; exit 0 ;;
+-h | --help) sed -n '2,19s/^# \{0,1\}//p' "$0"; exit 0 ;;
 esac
 
 prefix=""
@@ -92,6 +94,7 @@ if [ -f "$wine_fonts/marlett.ttf" ] && [ -d "$prefix_fonts" ] && [ ! -e "$prefix
 fi
 
 [ "$1" != "--prepare" ] || exit 0
+[ "${QUENZEL_WINE_BESIDE:-}" != 1 ] || exec 9>&-
 
 # Outside a session (a display of the caller's), the run ends its server.
 stop() {
