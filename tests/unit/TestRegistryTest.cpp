@@ -8,9 +8,9 @@
 #include "TestBits.h"
 #include "TestRegistry.h"
 
-#include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 TEST(TestRegistry, ARefusedWriteSaysWhyWhenItIsTheRights) {
     const struct {
@@ -51,18 +51,17 @@ TEST(TestRegistry, ARefusedWriteSaysWhyWhenItIsTheRights) {
 namespace {
 // Whether some other thread could take the name's lock now.
 bool Free(const std::string& name) {
-    return std::async(std::launch::async,
-                      [name] {
-                          quenzel::handles::KernelHandle mutex(
-                              OpenMutexA(SYNCHRONIZE, FALSE, ("quenzel-tests-" + name).c_str()));
-                          if (!mutex)
-                              return true;
-                          const DWORD wait = WaitForSingleObject(mutex.get(), 0);
-                          if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED)
-                              ReleaseMutex(mutex.get());
-                          return wait != WAIT_TIMEOUT;
-                      })
-        .get();
+    bool free = false;
+    std::thread other([&name, &free] {
+        quenzel::handles::KernelHandle mutex(
+            OpenMutexA(SYNCHRONIZE, FALSE, ("quenzel-tests-" + name).c_str()));
+        const DWORD wait = mutex ? WaitForSingleObject(mutex.get(), 0) : WAIT_OBJECT_0;
+        if (mutex && (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED))
+            ReleaseMutex(mutex.get());
+        free = wait != WAIT_TIMEOUT;
+    });
+    other.join();
+    return free;
 }
 }  // namespace
 
