@@ -226,25 +226,24 @@ TEST(SampleServer, UnregisterRemovesOnlyTheProgIdsThatNameItsClasses) {
 TEST(SampleServer, UnregisterLeavesTheProgIdWhileTheOtherViewHoldsTheClass) {
     SampleRegistration sample;
     ASSERT_TRUE(sample.Loaded());
-    const REGSAM otherView = OtherView;
     {
-        TestRegistry other(otherView);
+        TestRegistry other(OtherView);
         ASSERT_EQ(sample.Unregister(), S_OK);
         if (OtherViewHoldsTheSample())
             GTEST_SKIP() << OtherViewHoldsIt;
         other.SetString(HKEY_CLASSES_ROOT, HatchClass, "", "the other build's Hatch");
         if (KeyExists(HatchClass))
             GTEST_SKIP() << "the system has one registry view only: the class written with "
-                         << (otherView == KEY_WOW64_32KEY ? "KEY_WOW64_32KEY" : "KEY_WOW64_64KEY")
+                         << (OtherView == KEY_WOW64_32KEY ? "KEY_WOW64_32KEY" : "KEY_WOW64_64KEY")
                          << " is this process's";
         ASSERT_EQ(sample.Register(), S_OK);
         ASSERT_EQ(sample.Unregister(), S_OK);
         EXPECT_FALSE(KeyExists(HatchClass)) << "this view's class goes";
-        EXPECT_TRUE(KeyExists(HatchClass, otherView)) << "the other view's class stays";
+        EXPECT_TRUE(KeyExists(HatchClass, OtherView)) << "the other view's class stays";
         EXPECT_EQ(DefaultValue(HatchProgId + "\\CLSID"), HatchClass.substr(6));
         EXPECT_FALSE(KeyExists(PaletteProgId)) << "no other view holds the Palette";
     }
-    ASSERT_FALSE(KeyExists(HatchClass, otherView));
+    ASSERT_FALSE(KeyExists(HatchClass, OtherView));
     ASSERT_EQ(sample.Register(), S_OK);
     ASSERT_EQ(sample.Unregister(), S_OK);
     EXPECT_FALSE(KeyExists(HatchProgId)) << "without the other view's class the ProgID goes";
