@@ -39,7 +39,7 @@ absolute() {
 
 work="$(mktemp -d /tmp/quenzel-bundle-run.XXXXXX)"
 cleanup() {
-    [ "${QUENZEL_KEEP_BUNDLE_RUN:-}" = 1 ] || rm -rf "$work" "$work.lock" "$work.session.lock"
+    [ "${QUENZEL_KEEP_BUNDLE_RUN:-}" = 1 ] || rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
